@@ -1,0 +1,14 @@
+// The dialogue's one failure handler.
+#pragma once
+
+#include <exception>
+
+#include "runtime/console.h"
+
+namespace orvantis {
+
+// Writes the failure's message and "." (always added) as one line, then an
+// empty line. Nothing else of the failure is shown.
+void ReportFailure(Console& console, const std::exception& failure);
+
+}  // namespace orvantis

@@ -1,0 +1,40 @@
+#include "dialogue/run.h"
+
+#include <string>
+
+#include "dialogue/report_failure.h"
+#include "export/clipboard_offer.h"
+#include "export/file_offer.h"
+#include "identifier/stored_guid.h"
+
+namespace orvantis {
+
+namespace {
+
+constexpr std::string_view kClosingPrompt = "Press 'Enter' or 'Return' to close this program . . . ";
+
+void ShowAndOffer(Console& console, const GuidGenerator& generator,
+                  const EngineServices& services) {
+  const Guid guid = ObtainStoredGuid(generator, services);
+  // Formed whole before any of it is written.
+  const std::string line = "Orvantis GUID is " + GuidToText(guid) + ".";
+  console.out.WriteLine(line);
+  console.out.WriteEmptyLine();
+  OfferClipboardCopy(console, guid);
+  OfferFileSave(console, guid);
+}
+
+}  // namespace
+
+void RunDialogue(Console& console, const GuidGenerator& generator,
+                 const EngineServices& services) {
+  try {
+    ShowAndOffer(console, generator, services);
+  } catch (const std::exception& failure) {
+    ReportFailure(console, failure);
+  }
+  console.out.WritePrompt(kClosingPrompt);
+  console.in.SkipLine();
+}
+
+}  // namespace orvantis

@@ -1,0 +1,11 @@
+// The offer to copy the GUID's text to the clipboard.
+#pragma once
+
+#include "identifier/guid.h"
+#include "runtime/console.h"
+
+namespace orvantis {
+
+void OfferClipboardCopy(Console& console, const Guid& guid);
+
+}  // namespace orvantis

@@ -1,0 +1,45 @@
+#include "identifier/stored_guid.h"
+
+#include "runtime/try_finally.h"
+#include "store/table.h"
+
+namespace orvantis {
+
+namespace {
+
+Guid ReadFirst(TTable& table) {
+  TField& data = table.FieldByName("Data");
+  Guid stored;
+  if (data.IsNull() || !data.GetData(&stored)) return kNullGuid;
+  return stored;
+}
+
+Guid ReadOrStore(TTable& table, const GuidGenerator& generator) {
+  if (!table.IsEmpty()) return ReadFirst(table);
+  Guid fresh;
+  if (!CreateGuid(generator, &fresh)) return kNullGuid;  // a later run tries again
+  if (!table.AppendIfEmpty()) {
+    // Another run stored the first record while this one waited for the lock.
+    return ReadFirst(table);
+  }
+  table.FieldByName("Data").SetData(fresh);
+  table.Post();
+  table.FlushBuffers();
+  return fresh;
+}
+
+}  // namespace
+
+Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services) {
+  TTable table;
+  table.SetDatabaseName("Orvantis");
+  table.SetTableName("scid.db");
+  table.SetServices(services);
+  if (!table.Exists()) return kNullGuid;
+  table.Open();
+  Guid result = kNullGuid;
+  TryFinally([&] { result = ReadOrStore(table, generator); }, [&] { table.Close(); });
+  return result;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,16 @@
+// The installation's one GUID, kept in the table "scid.db" of the data source
+// "Orvantis".
+#pragma once
+
+#include "identifier/guid.h"
+#include "store/services.h"
+
+namespace orvantis {
+
+// The GUID stored in the table; for an empty table a fresh one, stored as its
+// only record first. The null GUID when the table is absent, the stored value is
+// blank, or no fresh GUID could be made. Failures of the table store pass on,
+// after the table has been closed.
+Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services);
+
+}  // namespace orvantis

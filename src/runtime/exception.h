@@ -1,0 +1,56 @@
+// The failure family of the program. Every failure that the program raises is an
+// Exception with a message; the dialogue's one handler prints that message.
+//
+// Header-only on purpose: the executable and every engine module compile their own
+// copy, and a failure thrown in a module is caught by its base class in the
+// executable (type identity across shared objects is by name).
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace orvantis {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+
+  const std::string& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+  // The kind's name, for the report of a failure that escapes the dialogue.
+  virtual const char* Kind() const { return "Exception"; }
+
+ private:
+  std::string message_;
+};
+
+// A failed console or file step. The message follows from the error number.
+class EInOutError : public Exception {
+ public:
+  EInOutError(int error_number, std::string message)
+      : Exception(std::move(message)), error_number_(error_number) {}
+
+  int ErrorNumber() const { return error_number_; }
+  const char* Kind() const override { return "EInOutError"; }
+
+ private:
+  int error_number_;
+};
+
+// A check of the data-access layer itself (a missing field, a read-only table).
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* Kind() const override { return "EDatabaseError"; }
+};
+
+// An error that a database engine reported, with the engine's own description.
+class EDBEngineError : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+  const char* Kind() const override { return "EDBEngineError"; }
+};
+
+}  // namespace orvantis

@@ -1,0 +1,18 @@
+// Reaching a named data source: a directory of table files, or a database server
+// through its engine module.
+#pragma once
+
+#include <memory>
+
+#include "store/data_source.h"
+#include "store/engine.h"
+
+namespace orvantis {
+
+std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
+                                              const EngineServices& services);
+
+// The engine module `file`, loaded on first need.
+const EngineEntry& LoadEngine(const std::string& file, const std::string& package);
+
+}  // namespace orvantis

@@ -1,0 +1,200 @@
+#include "store/data_source.h"
+
+#include <errno.h>
+#include <ini.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <memory>
+#include <optional>
+
+#include "runtime/exception.h"
+
+namespace orvantis {
+
+namespace {
+
+// The parser's line buffer, newline and terminating zero included.
+constexpr std::size_t kMaxLine = INI_MAX_LINE;
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string UserFile() {
+  std::string config = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "") + "/.config");
+  return config + "/orvantis/datasources.ini";
+}
+
+std::string DirectoryOf(const std::string& file) {
+  std::string::size_type slash = file.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// A relative path is relative to the folder of the file that names it; an
+// empty one stays empty (the current directory).
+std::string ResolvePath(const std::string& path, const std::string& file) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string dir = DirectoryOf(file);
+  if (dir.empty()) return path;
+  return dir.back() == '/' ? dir + path : dir + "/" + path;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct ParseState {
+  const DataSourceFile* file;
+  std::vector<DataSource> sources;
+  std::vector<bool> has_path;
+  std::string problem;  // the first line's problem beyond the INI syntax
+};
+
+DataSource& SectionFor(ParseState* state, const char* section) {
+  if (state->sources.empty() || state->sources.back().name != section) {
+    DataSource source;
+    source.name = section;
+    source.defined_in = state->file->path;
+    state->sources.push_back(source);
+    state->has_path.push_back(false);
+  }
+  return state->sources.back();
+}
+
+// libinih's callback: a zero return marks the line as bad. Never throws (C code
+// is on the stack).
+int OnKey(void* user, const char* section, const char* key, const char* value) {
+  auto* state = static_cast<ParseState*>(user);
+  auto fail = [&](std::string why) {
+    if (state->problem.empty()) state->problem = std::move(why);
+    return 0;
+  };
+  if (*section == '\0') return fail("a setting outside any [section]");
+  DataSource& source = SectionFor(state, section);
+  if (strcasecmp(key, "type") == 0) {
+    source.type = Upper(value);
+  } else if (strcasecmp(key, "path") == 0) {
+    source.path = ResolvePath(value, state->file->path);
+    state->has_path.back() = true;
+  } else if (strcasecmp(key, "connection") == 0) {
+    source.connection = value;
+  } else if (strcasecmp(key, "user") == 0) {
+    source.user = value;
+  } else if (strcasecmp(key, "password") == 0) {
+    return fail("passwords are never kept in this file");
+  } else {
+    return fail(std::string("unknown setting '") + key + "'");
+  }
+  return 1;
+}
+
+std::string Check(const ParseState& state, std::size_t i) {
+  const DataSource& source = state.sources[i];
+  if (source.type == "STANDARD") {
+    if (!state.has_path[i]) return "data source '" + source.name + "' has no path";
+  } else if (source.type == "POSTGRESQL") {
+    if (source.connection.empty()) return "data source '" + source.name + "' has no connection";
+  } else if (source.type.empty()) {
+    return "data source '" + source.name + "' has no type";
+  } else {
+    return "data source '" + source.name + "' has the unknown type '" + source.type + "'";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool SameName(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::vector<DataSourceFile> DataSourceFiles() {
+  const char* only = getenv("ORVANTIS_DATASOURCES");
+  if (only != nullptr && *only != '\0') return {{only, true}};
+  return {{UserFile(), false}, {"/etc/orvantis/datasources.ini", false}};
+}
+
+std::string WritableDataSourceFile() { return DataSourceFiles().front().path; }
+
+namespace {
+
+// The file's whole text; nothing when it is not there and need not be.
+std::optional<std::string> ReadWholeFile(const DataSourceFile& file) {
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(fopen(file.path.c_str(), "re"), fclose);
+  if (!stream) {
+    int saved = errno;
+    if (saved == ENOENT && !file.required) return std::nullopt;
+    throw EDBEngineError("Cannot read the data source file " + file.path + ": " +
+                         strerror(saved));
+  }
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, stream.get())) text.append(buffer, n);
+  if (ferror(stream.get())) {
+    throw EDBEngineError("Cannot read the data source file " + file.path + ": " +
+                         strerror(errno));
+  }
+  return text;
+}
+
+// The parser reads a longer line as two and would take the first part's value
+// cut short: such a line is refused as a whole, by its own number.
+int FirstTooLongLine(const std::string& text) {
+  int line = 1;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    std::size_t length = (end == std::string::npos ? text.size() : end + 1) - start;
+    if (length > kMaxLine - 1) return line;
+    if (end == std::string::npos) return 0;
+    start = end + 1;
+    ++line;
+  }
+}
+
+}  // namespace
+
+std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
+  std::optional<std::string> text = ReadWholeFile(file);
+  if (!text) return {};
+  ParseState state{&file, {}, {}, {}};
+  int bad_line = FirstTooLongLine(*text);
+  if (bad_line != 0) {
+    state.problem = "longer than " + std::to_string(kMaxLine - 1) + " characters";
+  } else if (text->find('\0') != std::string::npos) {
+    throw EDBEngineError("Data source file " + file.path + " is not a text file");
+  } else {
+    bad_line = ini_parse_string(text->c_str(), OnKey, &state);
+  }
+  if (bad_line != 0) {
+    std::string why = bad_line < 0 ? "out of memory"
+                      : state.problem.empty() ? "not a setting, a [section] or a comment"
+                                              : state.problem;
+    throw EDBEngineError("Data source file " + file.path + ", line " +
+                         std::to_string(bad_line) + ": " + why);
+  }
+  for (std::size_t i = 0; i < state.sources.size(); ++i) {
+    std::string problem = Check(state, i);
+    if (!problem.empty()) throw EDBEngineError("Data source file " + file.path + ": " + problem);
+  }
+  return state.sources;
+}
+
+DataSource LookUpDataSource(const std::string& name) {
+  std::string looked_in;
+  for (const DataSourceFile& file : DataSourceFiles()) {
+    for (DataSource& source : ReadDataSourceFile(file)) {
+      if (SameName(source.name, name)) return source;
+    }
+    looked_in += (looked_in.empty() ? "" : ", ") + file.path;
+  }
+  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + looked_in + ")");
+}
+
+}  // namespace orvantis

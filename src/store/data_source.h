@@ -1,0 +1,43 @@
+// Named data sources, read from INI files as database driver managers do: the
+// file named by $ORVANTIS_DATASOURCES alone when it is set, otherwise the user's
+// ${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini and then the system's
+// /etc/orvantis/datasources.ini; the first file that defines a name wins.
+// Section names are data source names, matched without regard to case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvantis {
+
+struct DataSource {
+  std::string name;        // as the file spells it
+  std::string type;        // upper case: "STANDARD" or "POSTGRESQL"
+  std::string path;        // STANDARD: the directory; relative paths already resolved
+  std::string connection;  // POSTGRESQL: libpq keywords or URI, never a password
+  std::string user;        // POSTGRESQL: shown in the login prompt
+  std::string defined_in;  // the file that defines it
+};
+
+// The files to read, in order, and whether each must exist.
+struct DataSourceFile {
+  std::string path;
+  bool required;
+};
+std::vector<DataSourceFile> DataSourceFiles();
+
+// The file that the administrator's tool writes to.
+std::string WritableDataSourceFile();
+
+// Every data source that `file` defines, in file order. A file that is not there
+// gives none unless it is required; a line that cannot be read is a failure that
+// names the file and the line.
+std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file);
+
+// The definition of `name`, or a failure that names it and where it was looked for.
+DataSource LookUpDataSource(const std::string& name);
+
+bool SameName(const std::string& a, const std::string& b);
+
+}  // namespace orvantis

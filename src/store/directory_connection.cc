@@ -1,0 +1,69 @@
+#include "store/directory_connection.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/exception.h"
+#include "store/connect.h"
+#include "store/engine-sqlite.h"
+#include "store/table_file.h"
+
+namespace orvantis {
+
+namespace {
+
+class DirectoryConnection : public Connection {
+ public:
+  DirectoryConnection(std::string directory, const EngineServices& services)
+      : directory_(std::move(directory)), services_(services) {}
+
+  // Present means a file, not a directory, of that name.
+  bool TableExists(const std::string& table_name) override {
+    std::optional<std::string> path = FindTableFile(directory_, table_name);
+    struct stat st;
+    return path && stat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
+    std::optional<std::string> path = FindTableFile(directory_, table_name);
+    if (!path) {
+      throw EDBEngineError("Table " + table_name + " not found in " +
+                           (directory_.empty() ? "." : directory_));
+    }
+    switch (IdentifyTableFile(*path)) {
+      case TableFileKind::kSqlite: return OpenSqliteTable(*path);
+      case TableFileKind::kParadox:
+        return LoadEngine("engine-paradox.so", "pxlib1").open_file(*path, services_);
+    }
+    throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
+  }
+
+ private:
+  std::string directory_;
+  EngineServices services_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
+                                             const EngineServices& services) {
+  std::string shown = source.path.empty() ? "." : source.path;
+  struct stat st;
+  std::string why;
+  if (stat(shown.c_str(), &st) != 0) {
+    why = strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    why = "not a directory";
+  } else if (access(shown.c_str(), R_OK | X_OK) != 0) {
+    why = strerror(errno);
+  }
+  if (!why.empty()) {
+    throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" +
+                         source.name + "': " + why);
+  }
+  return std::make_unique<DirectoryConnection>(source.path, services);
+}
+
+}  // namespace orvantis

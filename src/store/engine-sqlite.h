@@ -1,0 +1,14 @@
+// Table files that are SQLite databases. The table inside is named after the
+// file's stem ("scid.db" holds the table "scid").
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "store/engine.h"
+
+namespace orvantis {
+
+std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path);
+
+}  // namespace orvantis

@@ -1,0 +1,79 @@
+// What the data-access layer needs of a database engine. The layer (TTable,
+// TField) holds the operations' order and its own messages; an engine only
+// answers for one data source and one open table. Engines with a heavy client
+// library live in modules (runtime/module.h) and reach this interface through
+// `EngineEntry`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "identifier/guid.h"
+#include "runtime/module.h"
+#include "store/data_source.h"
+#include "store/services.h"
+
+namespace orvantis {
+
+struct FieldDef {
+  std::string name;
+  bool required = false;      // must hold a value in a stored record
+  bool read_only = false;     // computed by the engine; cannot be written
+  std::string unsuitable;     // why it cannot hold a GUID's 16 bytes; empty when it can
+};
+
+// One field's value in the current record, as far as a GUID needs it: never more
+// than its first 16 bytes are fetched.
+struct FieldValue {
+  bool blank = true;
+  std::size_t length = 0;        // the value's whole length in bytes
+  std::string unsuitable_kind;   // e.g. "text" for a value that is not bytes
+  Guid head;                     // its first bytes, up to 16
+};
+
+// An open table. The first record in the default order is current after the
+// open. Close() releases what the table holds and may fail; the destructor
+// only releases.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+
+  virtual const std::vector<FieldDef>& Fields() const = 0;
+  virtual bool IsEmpty() = 0;
+  virtual FieldValue Read(std::size_t field) = 0;
+  virtual bool ReadOnly() const = 0;
+
+  // Takes the engine's write lock (or starts its transaction) and looks again.
+  // False when a record arrived since the open: it is then the current record
+  // and nothing is held.
+  virtual bool BeginAppendIfEmpty() = 0;
+  // Adds the record, with `guid` in `field` and every other field blank.
+  virtual void Append(std::size_t field, const Guid& guid) = 0;
+  // Makes what Append added durable and ends the write.
+  virtual void Commit() = 0;
+  // Drops an uncommitted write and closes the table. May be called twice.
+  virtual void Close() = 0;
+};
+
+// A reached data source.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual bool TableExists(const std::string& table_name) = 0;
+  virtual std::unique_ptr<Cursor> OpenTable(const std::string& table_name) = 0;
+};
+
+// The entry of an engine module. A server engine connects to a data source; a
+// file engine opens a table file of a directory data source.
+struct EngineEntry {
+  ModuleHeader header;
+  std::unique_ptr<Connection> (*connect)(const DataSource& source, const EngineServices& services);
+  std::unique_ptr<Cursor> (*open_file)(const std::string& path, const EngineServices& services);
+};
+
+inline constexpr const char* kEngineEntrySymbol = "orvantis_engine_entry";
+
+}  // namespace orvantis

@@ -1,0 +1,32 @@
+// What the program offers the engines: the data-access layer's prompts on the
+// controlling terminal. Passed to engine modules, never reached through the
+// executable's symbols.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/secret.h"
+
+namespace orvantis {
+
+class TerminalPrompts {
+ public:
+  virtual ~TerminalPrompts() = default;
+
+  // The login prompt of a server data source: its name and the user name, then a
+  // password read with echo off. False when there is no terminal, the user
+  // cancelled, or the answer was empty.
+  virtual bool AskLoginPassword(std::string_view data_source, std::string_view user,
+                                Secret* password) = 0;
+
+  // The password prompt of a protected table. False when there is no terminal or
+  // the user cancelled. `again` is set after a wrong password.
+  virtual bool AskTablePassword(std::string_view table, bool again, Secret* password) = 0;
+};
+
+struct EngineServices {
+  TerminalPrompts* prompts = nullptr;
+};
+
+}  // namespace orvantis

@@ -1,0 +1,114 @@
+#include "store/table.h"
+
+#include "runtime/exception.h"
+#include "store/connect.h"
+
+namespace orvantis {
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+}  // namespace
+
+bool TField::IsNull() const { return table_->OpenCursor().Read(index_).blank; }
+
+bool TField::GetData(Guid* guid) const {
+  FieldValue value = table_->OpenCursor().Read(index_);
+  if (value.blank) return false;
+  if (!value.unsuitable_kind.empty()) {
+    throw EDatabaseError("Field " + Quoted(def_.name) + " holds a " + value.unsuitable_kind +
+                         " value, not the 16 bytes of a GUID");
+  }
+  if (value.length != guid->image.size()) {
+    throw EDatabaseError("Field " + Quoted(def_.name) + " holds " +
+                         std::to_string(value.length) + " bytes, not the 16 bytes of a GUID");
+  }
+  *guid = value.head;
+  return true;
+}
+
+void TField::SetData(const Guid& guid) {
+  if (def_.read_only) throw EDatabaseError("Field " + Quoted(def_.name) + " cannot be modified");
+  table_->new_value_ = std::make_pair(index_, guid);
+}
+
+TTable::~TTable() {
+  // Close() reports failures; here the cursor is only released.
+  cursor_.reset();
+}
+
+bool TTable::Exists() {
+  if (!connection_) {
+    connection_ = ConnectDataSource(LookUpDataSource(database_name_), services_);
+  }
+  return connection_->TableExists(table_name_);
+}
+
+void TTable::Open() {
+  if (cursor_) return;
+  if (!connection_) Exists();
+  cursor_ = connection_->OpenTable(table_name_);
+  fields_.clear();
+  const std::vector<FieldDef>& defs = cursor_->Fields();
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    fields_.push_back(std::unique_ptr<TField>(new TField(this, i, defs[i])));
+  }
+}
+
+Cursor& TTable::OpenCursor() const {
+  if (!cursor_) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+  return *cursor_;
+}
+
+bool TTable::IsEmpty() const { return OpenCursor().IsEmpty(); }
+
+TField& TTable::FieldByName(std::string_view name) {
+  OpenCursor();
+  for (auto& field : fields_) {
+    if (SameName(field->FieldName(), std::string(name))) {
+      if (!field->def_.unsuitable.empty()) {
+        throw EDatabaseError("Field " + Quoted(field->FieldName()) + " cannot hold a GUID: " +
+                             field->def_.unsuitable);
+      }
+      return *field;
+    }
+  }
+  throw EDatabaseError("Field " + Quoted(std::string(name)) + " not found");
+}
+
+bool TTable::AppendIfEmpty() {
+  Cursor& cursor = OpenCursor();
+  if (cursor.ReadOnly()) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (!cursor.BeginAppendIfEmpty()) return false;
+  inserting_ = true;
+  new_value_.reset();
+  return true;
+}
+
+void TTable::Post() {
+  Cursor& cursor = OpenCursor();
+  if (!inserting_) throw EDatabaseError("Dataset not in edit or insert mode");
+  for (const auto& field : fields_) {
+    bool set = new_value_ && new_value_->first == field->index_;
+    if (field->def_.required && !set) {
+      throw EDatabaseError("Field " + Quoted(field->FieldName()) + " must have a value");
+    }
+  }
+  if (!new_value_) throw EDatabaseError("Record has no value to store");
+  cursor.Append(new_value_->first, new_value_->second);
+  inserting_ = false;
+}
+
+void TTable::FlushBuffers() { OpenCursor().Commit(); }
+
+void TTable::Close() {
+  inserting_ = false;
+  new_value_.reset();
+  if (!cursor_) return;
+  std::unique_ptr<Cursor> cursor = std::move(cursor_);
+  fields_.clear();
+  cursor->Close();
+}
+
+}  // namespace orvantis

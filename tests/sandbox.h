@@ -1,0 +1,51 @@
+// A private installation for one test: its own data-source file, home and data
+// directory, and runs of the real programs against them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace orvantis::test {
+
+// The 16-byte image 00 01 02 ... 0F and its text form.
+std::string CountingImage();
+inline constexpr const char* kCountingText = "{03020100-0504-0706-0809-0A0B0C0D0E0F}";
+inline constexpr const char* kNullText = "{00000000-0000-0000-0000-000000000000}";
+inline constexpr const char* kClosingPrompt =
+    "Press 'Enter' or 'Return' to close this program . . . ";
+inline constexpr const char* kClipboardQuestion =
+    "Would you like to copy this GUID to the clipboard? (Enter 'Y' or 'N') ";
+inline constexpr const char* kFileQuestion =
+    "Would you like to save this GUID to file? (Enter 'Y' or 'N') ";
+
+// What the console shows for a run that answers no twice.
+std::string NoNoDialogue(const std::string& guid_text);
+
+class Sandbox {
+ public:
+  Sandbox();
+
+  const TempDir& dir() const { return dir_; }
+  std::string DataDir() const { return dir_ / "data"; }
+  std::string TablePath() const { return DataDir() + "/scid.db"; }
+  std::string DataSourceFile() const { return dir_ / "datasources.ini"; }
+
+  // Writes the data-source file (an "Orvantis" STANDARD source on DataDir()
+  // unless `content` says otherwise).
+  void WriteDataSources(const std::string& content);
+  // Creates scid.db as a SQLite database by running `sql` on it.
+  void MakeSqliteTable(const std::string& sql) const;
+  // Runs `sql` on the table file and gives the rows, one line each, columns by '|'.
+  std::string Query(const std::string& sql) const;
+
+  RunOptions GuidRun(const std::string& input) const;
+  RunResult RunGuid(const std::string& input) const { return RunProgram(GuidRun(input)); }
+  RunResult RunDataSourceTool(const std::vector<std::string>& args) const;
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace orvantis::test
