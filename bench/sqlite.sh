@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Times a complete non-interactive run of orvantis-guid on SQLite table files
+# against the sqlite3 shell reading the same value from the same file, and on
+# a 1,000,000-record table with and without a primary key.
+#
+#   bench/sqlite.sh [BUILD_DIR]     (default: build/ci, built if missing)
+#
+# Goals: no slower than the sqlite3 shell; a 1,000,000-record table within
+# 1.2x of a one-record table.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/ci}
+if [[ ! -x "$build/bin/orvantis-guid" ]]; then
+  scripts/install-packages test
+  cmake --preset ci > /dev/null
+  cmake --build --preset ci > /dev/null
+fi
+command -v hyperfine > /dev/null || scripts/install-packages test
+bin=$(cd "$build/bin" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+make_source() {  # NAME SQL
+  mkdir -p "$work/$1"
+  sqlite3 "$work/$1/scid.db" "$2"
+  printf '[Orvantis]\ntype = STANDARD\npath = %s\n' "$work/$1" > "$work/$1.ini"
+}
+guid=x\'000102030405060708090A0B0C0D0E0F\'
+make_source one "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES ($guid);"
+make_source plain "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES ($guid);
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
+  INSERT INTO scid SELECT randomblob(16) FROM n;"
+make_source keyed "CREATE TABLE scid (k TEXT PRIMARY KEY, Data BLOB);
+  INSERT INTO scid VALUES ('0', $guid);
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
+  INSERT INTO scid SELECT hex(randomblob(8)), randomblob(16) FROM n;"
+
+printf 'n\nn\n\n' > "$work/answers"
+# Every command runs under the same shell, so that its start-up cost is shared.
+run() { echo "ORVANTIS_DATASOURCES=$work/$1.ini exec $bin/orvantis-guid < $work/answers > /dev/null"; }
+hyperfine --warmup 20 --runs 300 -N --export-markdown "$work/results.md" \
+  --command-name "orvantis-guid, 1 record" "sh -c '$(run one)'" \
+  --command-name "sqlite3 shell, same read" \
+  "sh -c 'exec sqlite3 $work/one/scid.db \"SELECT hex(Data) FROM scid LIMIT 1\" < /dev/null > /dev/null'" \
+  --command-name "orvantis-guid, 1,000,000 records, no key" "sh -c '$(run plain)'" \
+  --command-name "orvantis-guid, 1,000,000 records, primary key" "sh -c '$(run keyed)'"
+cat "$work/results.md"
