@@ -11,9 +11,7 @@
 namespace orvantis::test {
 namespace {
 
-std::string Head(const std::string& guid_text) {
-  return "Orvantis GUID is " + guid_text + ".\n\n";
-}
+std::string Head(const std::string& guid_text) { return "Orvantis GUID is " + guid_text + ".\n\n"; }
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -39,9 +37,9 @@ TEST_F(ConsoleTest, OnlyYAndLowerYAreYes) {
     bool yes;
   };
   const Case cases[] = {
-      {"Y\n", true},    {"y\n", true},    {"y\r\n", true},   {"Y\r", true},
-      {"y", true},      {"\n", false},    {"n\n", false},    {"N\n", false},
-      {"yes\n", false}, {"Yes\n", false}, {"YY\n", false},   {" Y\n", false},
+      {"Y\n", true},    {"y\n", true},      {"y\r\n", true},  {"Y\r", true},
+      {"y", true},      {"\n", false},      {"n\n", false},   {"N\n", false},
+      {"yes\n", false}, {"Yes\n", false},   {"YY\n", false},  {" Y\n", false},
       {"Y \n", false},  {"\x1aY\n", false}, {"\tY\n", false}, {"\xd9\n", false},
   };
   const std::string yes_tail =
@@ -112,8 +110,8 @@ TEST_F(ConsoleTest, AReadErrorFailsTheQuestionAndTheClosingWait) {
     options.in = c.in;
     RunResult run = RunProgram(options);
     std::string error = "I/O error " + std::to_string(c.error_number);
-    EXPECT_EQ(run.out, Head(kCountingText) + kClipboardQuestion + error + ".\n\n" +
-                           kClosingPrompt + "EInOutError: " + error + "\n")
+    EXPECT_EQ(run.out, Head(kCountingText) + kClipboardQuestion + error + ".\n\n" + kClosingPrompt +
+                           "EInOutError: " + error + "\n")
         << c.name;
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(run.signal, 0) << c.name;

@@ -42,7 +42,8 @@ TEST(DataSourceToolTest, RefusesWhatItCannotDo) {
   const Case cases[] = {
       {{}, 2, "orvantis-datasource: a command is needed"},
       {{"frobnicate"}, 2, "orvantis-datasource: unknown command"},
-      {{"add", "Orvantis", "--dir", "/x"}, 1,
+      {{"add", "Orvantis", "--dir", "/x"},
+       1,
        "orvantis-datasource: Data source 'Orvantis' is already defined in "},
       {{"add", "New", "--dir", "/x ;y"}, 2, "orvantis-datasource: The path cannot be kept"},
       {{"remove", "Nothing"}, 1, "orvantis-datasource: Data source 'Nothing' is not defined"},
@@ -61,7 +62,8 @@ TEST(DataSourceToolTest, RefusesWhatItCannotDo) {
 
 TEST(DataSourceToolTest, RemoveKeepsTheOtherDataSources) {
   Sandbox sandbox;
-  sandbox.WriteDataSources("[Orvantis]\ntype = STANDARD\npath = data\n\n[Other]\ntype = STANDARD\npath = x\n");
+  sandbox.WriteDataSources(
+      "[Orvantis]\ntype = STANDARD\npath = data\n\n[Other]\ntype = STANDARD\npath = x\n");
   ASSERT_EQ(sandbox.RunDataSourceTool({"remove", "orvantis"}).exit_code, 0);
   EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), "[Other]\ntype = STANDARD\npath = x\n");
 }

@@ -50,6 +50,7 @@ class Child {
   Child(Child&&) noexcept;
   ~Child();
   RunResult Wait();
+  int pid() const;
 
  private:
   struct State;

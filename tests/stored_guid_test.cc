@@ -26,8 +26,8 @@ std::string ShownGuid(const RunResult& run) {
 
 struct TableCase {
   const char* name;
-  const char* sql;         // makes scid.db
-  std::string shown;       // the whole console output
+  const char* sql;    // makes scid.db
+  std::string shown;  // the whole console output
 };
 
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
@@ -51,30 +51,44 @@ const std::string kNullShown = NoNoDialogue(kNullText);
 INSTANTIATE_TEST_SUITE_P(
     Tables, StoredGuidTableTest,
     ::testing::Values(
-        TableCase{"stored", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'000102030405060708090A0B0C0D0E0F')",
+        TableCase{"stored",
+                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
+                  "(x'000102030405060708090A0B0C0D0E0F')",
                   kCountingShown},
-        TableCase{"field_name_in_capitals", "CREATE TABLE scid (DATA BLOB); INSERT INTO scid VALUES (x'000102030405060708090A0B0C0D0E0F')",
+        TableCase{"field_name_in_capitals",
+                  "CREATE TABLE scid (DATA BLOB); INSERT INTO scid VALUES "
+                  "(x'000102030405060708090A0B0C0D0E0F')",
                   kCountingShown},
         TableCase{"blank", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (NULL)",
                   kNullShown},
         TableCase{"storage_order_without_key",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'000102030405060708090A0B0C0D0E0F'), (x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')",
+                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
+                  "(x'000102030405060708090A0B0C0D0E0F'), (x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')",
                   kCountingShown},
-        TableCase{"primary_key_order",
-                  "CREATE TABLE scid (k TEXT PRIMARY KEY, Data BLOB); INSERT INTO scid VALUES ('b', x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), ('a', x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
+        TableCase{
+            "primary_key_order",
+            "CREATE TABLE scid (k TEXT PRIMARY KEY, Data BLOB); INSERT INTO scid VALUES ('b', "
+            "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), ('a', x'000102030405060708090A0B0C0D0E0F')",
+            kCountingShown},
         TableCase{"composite_key_order",
-                  "CREATE TABLE scid (a INT, b INT, Data BLOB, PRIMARY KEY (b, a)); INSERT INTO scid VALUES (1, 2, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), (2, 1, x'000102030405060708090A0B0C0D0E0F')",
+                  "CREATE TABLE scid (a INT, b INT, Data BLOB, PRIMARY KEY (b, a)); INSERT INTO "
+                  "scid VALUES (1, 2, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), (2, 1, "
+                  "x'000102030405060708090A0B0C0D0E0F')",
                   kCountingShown},
-        TableCase{"no_data_field", "CREATE TABLE scid (Other BLOB); INSERT INTO scid VALUES (x'00')",
+        TableCase{"no_data_field",
+                  "CREATE TABLE scid (Other BLOB); INSERT INTO scid VALUES (x'00')",
                   FailureDialogue("Field 'Data' not found")},
-        TableCase{"wrong_length", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'000102030405060708090A0B0C0D0E0F1011')",
+        TableCase{"wrong_length",
+                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
+                  "(x'000102030405060708090A0B0C0D0E0F1011')",
                   FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")},
-        TableCase{"text_value", "CREATE TABLE scid (Data); INSERT INTO scid VALUES ('0123456789abcdef')",
+        TableCase{"text_value",
+                  "CREATE TABLE scid (Data); INSERT INTO scid VALUES ('0123456789abcdef')",
                   FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")},
         TableCase{"empty_without_data_field", "CREATE TABLE scid (Other BLOB)",
                   FailureDialogue("Field 'Data' not found")},
-        TableCase{"empty_with_a_required_field", "CREATE TABLE scid (Data BLOB, Name TEXT NOT NULL)",
+        TableCase{"empty_with_a_required_field",
+                  "CREATE TABLE scid (Data BLOB, Name TEXT NOT NULL)",
                   FailureDialogue("Field 'Name' must have a value")},
         TableCase{"empty_with_a_generated_data_field",
                   "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))",
@@ -112,8 +126,9 @@ TEST(StoredGuidTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
 
 TEST(StoredGuidTest, TheTableFileIsFoundWithoutRegardToCase) {
   Sandbox sandbox;
-  sandbox.MakeSqliteTable(std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") +
-                          kCountingHex + "')");
+  sandbox.MakeSqliteTable(
+      std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
+      "')");
   rename(sandbox.TablePath().c_str(), (sandbox.DataDir() + "/SCID.DB").c_str());
   EXPECT_EQ(sandbox.RunGuid("").out, kCountingShown);
 
@@ -127,8 +142,9 @@ TEST(StoredGuidTest, TheTableFileIsFoundWithoutRegardToCase) {
 // A damaged table file is reported and left byte for byte as it was.
 TEST(StoredGuidTest, ADamagedTableFileIsAFailureAndStaysUntouched) {
   Sandbox sandbox;
-  sandbox.MakeSqliteTable(std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") +
-                          kCountingHex + "')");
+  sandbox.MakeSqliteTable(
+      std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
+      "')");
   std::string good = ReadFile(sandbox.TablePath());
   struct Case {
     const char* name;
@@ -170,7 +186,8 @@ TEST(StoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
   };
   const Case cases[] = {
       {"holding a record",
-       std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex + "')",
+       std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
+           "')",
        kCountingShown},
       {"empty", "CREATE TABLE scid (Data BLOB)",
        FailureDialogue("Cannot modify a read-only dataset")},
@@ -191,8 +208,9 @@ TEST(StoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
 
 TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
   Sandbox sandbox;
-  sandbox.MakeSqliteTable(std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") +
-                          kCountingHex + "')");
+  sandbox.MakeSqliteTable(
+      std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
+      "')");
   struct Case {
     const char* name;
     std::string file;
@@ -203,8 +221,7 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
       {"name without regard to case", "[ORVANTIS]\nTYPE = standard\npath = data\n", kCountingShown},
       {"relative path from the file's folder", "[Orvantis]\ntype = STANDARD\npath = data\n",
        kCountingShown},
-      {"empty path is the current directory", "[Orvantis]\ntype = STANDARD\npath =\n",
-       kNullShown},
+      {"empty path is the current directory", "[Orvantis]\ntype = STANDARD\npath =\n", kNullShown},
       {"inline comment", "[Orvantis] ; the GUID\ntype = STANDARD ; a directory\npath = data\n",
        kCountingShown},
       {"other source only", "[Other]\ntype = STANDARD\npath = data\n",
@@ -213,10 +230,12 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
        FailureDialogue("Cannot reach the directory " + sandbox.dir().path() +
                        "/nowhere of data source 'Orvantis': No such file or directory")},
       {"a file for a directory", "[Orvantis]\ntype = STANDARD\npath = datasources.ini\n",
-       FailureDialogue("Cannot reach the directory " + ds + " of data source 'Orvantis': "
+       FailureDialogue("Cannot reach the directory " + ds +
+                       " of data source 'Orvantis': "
                        "not a directory")},
       {"a bad line", "[Orvantis]\ntype = STANDARD\npath data\n",
-       FailureDialogue("Data source file " + ds + ", line 3: not a setting, a [section] or a "
+       FailureDialogue("Data source file " + ds +
+                       ", line 3: not a setting, a [section] or a "
                        "comment")},
       {"an unknown setting", "[Orvantis]\ntype = STANDARD\npaht = data\n",
        FailureDialogue("Data source file " + ds + ", line 3: unknown setting 'paht'")},
@@ -245,8 +264,9 @@ TEST(StoredGuidTest, AMissingDataSourceFileNamedByTheSettingIsAFailure) {
 
 TEST(StoredGuidTest, TheUsersFileComesBeforeTheSystemsFile) {
   Sandbox sandbox;
-  sandbox.MakeSqliteTable(std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") +
-                          kCountingHex + "')");
+  sandbox.MakeSqliteTable(
+      std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
+      "')");
   std::string config = sandbox.dir() / "config";
   mkdir(config.c_str(), 0755);
   mkdir((config + "/orvantis").c_str(), 0755);

@@ -49,7 +49,8 @@ class UsageError : public Exception {
 std::string Absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   std::string cwd(4096, '\0');
-  if (getcwd(cwd.data(), cwd.size()) == nullptr) throw Exception("Cannot tell the current directory");
+  if (getcwd(cwd.data(), cwd.size()) == nullptr)
+    throw Exception("Cannot tell the current directory");
   cwd.resize(strlen(cwd.c_str()));
   return path.empty() || path == "." ? cwd : cwd + "/" + path;
 }
@@ -115,8 +116,8 @@ int List() {
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
       std::string where = source.type == "STANDARD" ? source.path : source.connection;
-      std::cout << source.name << "\t" << source.type << "\t" << where << "\t"
-                << source.defined_in << "\n";
+      std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
+                << "\n";
     }
   }
   return 0;
@@ -174,8 +175,8 @@ int CreateTable(const std::string& name) {
   }
   std::string path = dir + "/scid.db";
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+  int code =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string error;
   if (code == SQLITE_OK) {
     // One 16-byte binary field; the check keeps other software from storing

@@ -30,7 +30,7 @@ TEST(ReportFailureTest, AddsAFullStopAlwaysAndNothingElse) {
 
 TEST(YesAnswerTest, OnlyTheOneByteYOrLowerYIsYes) {
   const std::pair<std::vector<std::string>, bool> cases[] = {
-      {{"Y"}, true}, {{"y"}, true}, {{""}, false}, {{}, false},
+      {{"Y"}, true},     {{"y"}, true},     {{""}, false},       {{}, false},
       {{"Y", ""}, true}, {{"", "y"}, true}, {{"Y", "Y"}, false}, {{"y", " "}, false},
   };
   for (const auto& [pieces, yes] : cases) {

@@ -11,7 +11,8 @@ namespace orvantis {
 
 namespace {
 
-constexpr std::string_view kClosingPrompt = "Press 'Enter' or 'Return' to close this program . . . ";
+constexpr std::string_view kClosingPrompt =
+    "Press 'Enter' or 'Return' to close this program . . . ";
 
 void ShowAndOffer(Console& console, const GuidGenerator& generator,
                   const EngineServices& services) {
@@ -26,8 +27,7 @@ void ShowAndOffer(Console& console, const GuidGenerator& generator,
 
 }  // namespace
 
-void RunDialogue(Console& console, const GuidGenerator& generator,
-                 const EngineServices& services) {
+void RunDialogue(Console& console, const GuidGenerator& generator, const EngineServices& services) {
   try {
     ShowAndOffer(console, generator, services);
   } catch (const std::exception& failure) {

@@ -10,7 +10,6 @@ namespace orvantis {
 // Shows the stored GUID and makes the two offers; a failure among these steps
 // is reported and the run goes on to the closing prompt. A failure of the report
 // or of the closing prompt passes on to the caller.
-void RunDialogue(Console& console, const GuidGenerator& generator,
-                 const EngineServices& services);
+void RunDialogue(Console& console, const GuidGenerator& generator, const EngineServices& services);
 
 }  // namespace orvantis

@@ -6,7 +6,8 @@
 namespace orvantis {
 
 void OfferClipboardCopy(Console& console, const Guid& guid) {
-  if (!AskYesNo(console, "Would you like to copy this GUID to the clipboard? (Enter 'Y' or 'N') ")) {
+  if (!AskYesNo(console,
+                "Would you like to copy this GUID to the clipboard? (Enter 'Y' or 'N') ")) {
     console.out.WriteLine("GUID not copied to clipboard.");
     console.out.WriteEmptyLine();
     return;

@@ -38,11 +38,11 @@ TEST(ConsoleInputTest, ReadsAnswerLinesByTheRules) {
       {"a\nb\n", {"a", "b", ""}},
       {"a\r\nb\r\n", {"a", "b", ""}},
       {"a\rb\r", {"a", "b", ""}},
-      {"a\r\rb", {"a", "", "b"}},                   // only one LF is dropped after a CR
+      {"a\r\rb", {"a", "", "b"}},  // only one LF is dropped after a CR
       {"a\r\n\nb", {"a", "", "b"}},
-      {"a\x1a\nb\n", {"a", "", ""}},                 // byte 26 ends the input for good
+      {"a\x1a\nb\n", {"a", "", ""}},  // byte 26 ends the input for good
       {"\x1a", {"", ""}},
-      {"last", {"last", ""}},                        // the end of input ends the answer
+      {"last", {"last", ""}},  // the end of input ends the answer
       {"", {"", "", ""}},
       {std::string(40000, 'x') + "\ny", {std::string(40000, 'x'), "y"}},
       {std::string(16383, 'x') + "\r\nz", {std::string(16383, 'x'), "z"}},  // CR at a block's end

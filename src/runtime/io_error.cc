@@ -7,14 +7,22 @@ namespace orvantis {
 
 std::string IoErrorMessage(int error_number) {
   switch (error_number) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(error_number);
+    case 2:
+      return "File not found";
+    case 3:
+      return "Invalid filename";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk full";
+    case 106:
+      return "Invalid numeric input";
+    default:
+      return "I/O error " + std::to_string(error_number);
   }
 }
 
@@ -44,13 +52,17 @@ EInOutError OpenError(int saved_errno, const std::string& path, bool creating) {
     case ENOENT:
       if (creating || ParentMissing(path)) return IoError(3);
       return IoError(2);
-    case ENOTDIR: return IoError(3);
+    case ENOTDIR:
+      return IoError(3);
     case EMFILE:
-    case ENFILE: return IoError(4);
+    case ENFILE:
+      return IoError(4);
     case EACCES:
     case EPERM:
-    case EISDIR: return IoError(5);
-    default: return SystemIoError(saved_errno);
+    case EISDIR:
+      return IoError(5);
+    default:
+      return SystemIoError(saved_errno);
   }
 }
 

@@ -8,11 +8,16 @@ namespace {
 
 TEST(IoErrorTest, MessagesFollowTheNumber) {
   const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},         {3, "Invalid filename"},
-      {4, "Too many open files"},    {5, "File access denied"},
-      {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {103, "I/O error 103"},
-      {28, "I/O error 28"},          {0, "I/O error 0"},
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {103, "I/O error 103"},
+      {28, "I/O error 28"},
+      {0, "I/O error 0"},
   };
   for (const auto& [number, message] : cases) EXPECT_EQ(IoErrorMessage(number), message);
 }

@@ -16,8 +16,8 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
     const EngineEntry& engine = LoadEngine("engine-postgresql.so", "libpq5");
     return engine.connect(source, services);
   }
-  throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" +
-                       source.type + "'");
+  throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
+                       "'");
 }
 
 }  // namespace orvantis

@@ -130,15 +130,13 @@ std::optional<std::string> ReadWholeFile(const DataSourceFile& file) {
   if (!stream) {
     int saved = errno;
     if (saved == ENOENT && !file.required) return std::nullopt;
-    throw EDBEngineError("Cannot read the data source file " + file.path + ": " +
-                         strerror(saved));
+    throw EDBEngineError("Cannot read the data source file " + file.path + ": " + strerror(saved));
   }
   std::string text;
   char buffer[4096];
   while (std::size_t n = fread(buffer, 1, sizeof buffer, stream.get())) text.append(buffer, n);
   if (ferror(stream.get())) {
-    throw EDBEngineError("Cannot read the data source file " + file.path + ": " +
-                         strerror(errno));
+    throw EDBEngineError("Cannot read the data source file " + file.path + ": " + strerror(errno));
   }
   return text;
 }
@@ -173,11 +171,11 @@ std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
     bad_line = ini_parse_string(text->c_str(), OnKey, &state);
   }
   if (bad_line != 0) {
-    std::string why = bad_line < 0 ? "out of memory"
+    std::string why = bad_line < 0            ? "out of memory"
                       : state.problem.empty() ? "not a setting, a [section] or a comment"
                                               : state.problem;
-    throw EDBEngineError("Data source file " + file.path + ", line " +
-                         std::to_string(bad_line) + ": " + why);
+    throw EDBEngineError("Data source file " + file.path + ", line " + std::to_string(bad_line) +
+                         ": " + why);
   }
   for (std::size_t i = 0; i < state.sources.size(); ++i) {
     std::string problem = Check(state, i);

@@ -33,7 +33,8 @@ class DirectoryConnection : public Connection {
                            (directory_.empty() ? "." : directory_));
     }
     switch (IdentifyTableFile(*path)) {
-      case TableFileKind::kSqlite: return OpenSqliteTable(*path);
+      case TableFileKind::kSqlite:
+        return OpenSqliteTable(*path);
       case TableFileKind::kParadox:
         return LoadEngine("engine-paradox.so", "pxlib1").open_file(*path, services_);
     }
@@ -60,8 +61,8 @@ std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
     why = strerror(errno);
   }
   if (!why.empty()) {
-    throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" +
-                         source.name + "': " + why);
+    throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" + source.name +
+                         "': " + why);
   }
   return std::make_unique<DirectoryConnection>(source.path, services);
 }

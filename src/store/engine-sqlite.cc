@@ -81,8 +81,8 @@ void SqliteCursor::Fail(const std::string& doing, int code) {
 
 Statement SqliteCursor::Prepare(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement,
-                                nullptr);
+  int code =
+      sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
   if (code != SQLITE_OK) Fail("read", code);
   return Statement(statement);
 }
@@ -96,9 +96,9 @@ void SqliteCursor::Open() {
   // Read-write without the create flag: a file removed since it was found is
   // not made anew. SQLite falls back to reading only by itself when the file
   // cannot be written; sqlite3_db_readonly() then tells.
-  int code = sqlite3_open_v2(path_.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                             nullptr);
+  int code =
+      sqlite3_open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (code != SQLITE_OK) Fail("open", code);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   Execute("PRAGMA synchronous=FULL", "open");  // a commit is durable
@@ -107,8 +107,9 @@ void SqliteCursor::Open() {
 }
 
 void SqliteCursor::ReadColumns() {
-  Statement info = Prepare("SELECT name, \"notnull\", dflt_value IS NULL, pk, hidden, "
-                           "upper(type) = 'INTEGER' FROM pragma_table_xinfo(?1)");
+  Statement info = Prepare(
+      "SELECT name, \"notnull\", dflt_value IS NULL, pk, hidden, "
+      "upper(type) = 'INTEGER' FROM pragma_table_xinfo(?1)");
   sqlite3_bind_text(info.get(), 1, table_.c_str(), -1, SQLITE_TRANSIENT);
   std::vector<std::pair<int, std::string>> key;
   bool integer_key = false;

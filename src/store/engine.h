@@ -20,18 +20,18 @@ namespace orvantis {
 
 struct FieldDef {
   std::string name;
-  bool required = false;      // must hold a value in a stored record
-  bool read_only = false;     // computed by the engine; cannot be written
-  std::string unsuitable;     // why it cannot hold a GUID's 16 bytes; empty when it can
+  bool required = false;   // must hold a value in a stored record
+  bool read_only = false;  // computed by the engine; cannot be written
+  std::string unsuitable;  // why it cannot hold a GUID's 16 bytes; empty when it can
 };
 
 // One field's value in the current record, as far as a GUID needs it: never more
 // than its first 16 bytes are fetched.
 struct FieldValue {
   bool blank = true;
-  std::size_t length = 0;        // the value's whole length in bytes
-  std::string unsuitable_kind;   // e.g. "text" for a value that is not bytes
-  Guid head;                     // its first bytes, up to 16
+  std::size_t length = 0;       // the value's whole length in bytes
+  std::string unsuitable_kind;  // e.g. "text" for a value that is not bytes
+  Guid head;                    // its first bytes, up to 16
 };
 
 // An open table. The first record in the default order is current after the

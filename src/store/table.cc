@@ -21,8 +21,8 @@ bool TField::GetData(Guid* guid) const {
                          " value, not the 16 bytes of a GUID");
   }
   if (value.length != guid->image.size()) {
-    throw EDatabaseError("Field " + Quoted(def_.name) + " holds " +
-                         std::to_string(value.length) + " bytes, not the 16 bytes of a GUID");
+    throw EDatabaseError("Field " + Quoted(def_.name) + " holds " + std::to_string(value.length) +
+                         " bytes, not the 16 bytes of a GUID");
   }
   *guid = value.head;
   return true;
@@ -68,8 +68,8 @@ TField& TTable::FieldByName(std::string_view name) {
   for (auto& field : fields_) {
     if (SameName(field->FieldName(), std::string(name))) {
       if (!field->def_.unsuitable.empty()) {
-        throw EDatabaseError("Field " + Quoted(field->FieldName()) + " cannot hold a GUID: " +
-                             field->def_.unsuitable);
+        throw EDatabaseError("Field " + Quoted(field->FieldName()) +
+                             " cannot hold a GUID: " + field->def_.unsuitable);
       }
       return *field;
     }

@@ -1,0 +1,59 @@
+// A run pays only for the libraries it uses: the program links no database
+// client, desktop or line-editing library but SQLite, and a run on a SQLite
+// table loads none of them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "sandbox.h"
+
+namespace orvantis::test {
+namespace {
+
+const char* const kHeavy[] = {"libpq", "libpx", "libedit"};
+
+TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
+  RunOptions options;
+  options.argv = {"/usr/bin/ldd", BinDir() + "/orvantis-guid"};
+  RunResult ldd = RunProgram(options);
+  ASSERT_EQ(ldd.exit_code, 0);
+  EXPECT_NE(ldd.out.find("libsqlite3"), std::string::npos);
+  for (const char* library : kHeavy) EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
+}
+
+// Whether `pid` is blocked reading its standard input.
+bool WaitingForInput(int pid) {
+  std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  return call.rfind("0 0x0 ", 0) == 0;
+}
+
+TEST(LibrariesTest, ARunOnASqliteTableLoadsNoOtherEngine) {
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
+  int answers[2];
+  ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+  RunOptions options = sandbox.GuidRun("");
+  // The child reopens our pipe's reading end before exec; we keep the writing
+  // end, so the run waits at its first question with the GUID obtained.
+  options.in = {Stream::kFile, "", "/proc/self/fd/" + std::to_string(answers[0])};
+  Child child(options);
+  close(answers[0]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!WaitingForInput(child.pid()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string maps = ReadFile("/proc/" + std::to_string(child.pid()) + "/maps");
+  close(answers[1]);
+  RunResult run = child.Wait();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(maps.find("libsqlite3"), std::string::npos);
+  for (const char* library : kHeavy) EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  EXPECT_EQ(maps.find("lib/orvantis-guid/"), std::string::npos) << "a module was loaded";
+}
+
+}  // namespace
+}  // namespace orvantis::test
