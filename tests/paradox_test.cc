@@ -263,6 +263,8 @@ TEST(ParadoxDamageTest, ADamagedTableIsAFailureAndStaysUntouched) {
   const Case cases[] = {
       {"record size 0", with(0, std::string(2, '\0')),
        "Table file " + path + " is not a table of a known kind"},
+      {"a primary index file", with(4, "\x01"),
+       "Table file " + path + " is not a table of a known kind"},
       {"unknown block size", with(5, "\x05"),
        "Table file " + path + " is not a table of a known kind"},
       {"field sizes that miss the record size", with(0, "\x11"),

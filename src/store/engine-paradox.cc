@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,9 +264,27 @@ DecryptBlock ParadoxCursor::Decrypter() const {
   };
 }
 
+// Reads only the block heads (whole blocks of a protected table): a large
+// table is not read into memory to be opened.
 void ParadoxCursor::CheckStructure(const ParadoxHeader& header) {
-  Bytes image = ReadImage(fd(), path_);
-  std::string damage = FindChainDamage(header, image.size(), ReaderOf(image), Decrypter());
+  struct stat st;
+  if (fstat(fd(), &st) != 0) {
+    throw EDBEngineError("Cannot read table " + path_ + ": " + strerror(errno));
+  }
+  ReadBytes read = [this](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = pread(fd(), out + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw EDBEngineError("Cannot read table " + path_ + ": " +
+                             (n < 0 ? strerror(errno) : "it became shorter while being read"));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  std::string damage =
+      FindChainDamage(header, static_cast<std::uint64_t>(st.st_size), read, Decrypter());
   if (!damage.empty()) throw EDBEngineError("Table " + path_ + " is damaged: " + damage);
 }
 
