@@ -217,6 +217,21 @@ TEST(ParadoxWriteTest, AnEmptyTableThatMustNotBeWrittenIsRefusedAndUntouched) {
   }
 }
 
+// A table whose records were all deleted keeps its data blocks; a record
+// written there could not be made durable in a safe order.
+TEST(ParadoxWriteTest, AnEmptiedTableIsRefusedAndUntouched) {
+  Sandbox sandbox;
+  MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly, {CountingImage()}));
+  std::string table = ReadFile(sandbox.TablePath());
+  table.replace(0x06, 4, std::string(4, '\0'));  // no records
+  table.replace(0x0E, 2, std::string(2, '\0'));  // no block in use; one block in the file
+  WriteFile(sandbox.TablePath(), table);
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, FailureDialogue("Cannot store a record in table " + sandbox.TablePath() +
+                                     ": it has data blocks left from earlier records"));
+  EXPECT_EQ(ReadFile(sandbox.TablePath()), table);
+}
+
 // A table file that can only be read reads as usual and refuses to store.
 TEST(ParadoxWriteTest, AReadOnlyTableReadsButDoesNotStore) {
   struct Case {
