@@ -1,0 +1,481 @@
+// The Paradox engine: legacy table files of a directory data source, read and
+// written through pxlib. This is the one file that uses pxlib; it stands
+// between the library and the user's file: it checks the file before the
+// library reads it, never lets the library print or decrypt on its own, and
+// lets it write only into a scratch copy.
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <paradox.h>
+// Exported by pxlib but not declared in its header.
+long px_passwd_checksum(const char* password);
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long encryption,
+                         unsigned long blocksize, unsigned long blockno);
+}
+
+#include "runtime/exception.h"
+#include "store/engine.h"
+#include "store/file_lock.h"
+#include "store/paradox_chain.h"
+#include "store/paradox_companions.h"
+#include "store/paradox_header.h"
+#include "store/paradox_patch.h"
+
+namespace orvantis {
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The first error that pxlib reported. Filled from C, so it neither allocates
+// nor throws; the caller throws once the C call has returned.
+struct PxErrors {
+  char first[256] = {};
+  bool any = false;
+};
+
+extern "C" void RecordPxError(pxdoc_t*, int, const char* message, void* data) {
+  auto* errors = static_cast<PxErrors*>(data);
+  if (errors == nullptr || errors->any) return;
+  errors->any = true;
+  std::snprintf(errors->first, sizeof errors->first, "%s",
+                message != nullptr ? message : "unknown error");
+}
+
+// One pxlib document over a FILE that the caller owns (pxlib does not close it).
+class PxDocument {
+ public:
+  explicit PxDocument(std::string path) : path_(std::move(path)) {
+    doc_ = PX_new3(RecordPxError, nullptr, nullptr, nullptr, &errors_);
+    if (doc_ == nullptr) Fail("open");
+  }
+  PxDocument(const PxDocument&) = delete;
+  PxDocument& operator=(const PxDocument&) = delete;
+  ~PxDocument() { PX_delete(doc_); }
+
+  pxdoc_t* get() const { return doc_; }
+
+  // Throws what pxlib reported when `ok` is false or an error was recorded.
+  void Check(bool ok, const std::string& doing) const {
+    if (!ok || errors_.any) Fail(doing);
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& doing) const {
+    std::string why = errors_.any ? errors_.first : "the engine gave no reason";
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    throw EDBEngineError("Cannot " + doing + " table " + path_ + ": " + why);
+  }
+
+  std::string path_;
+  PxErrors errors_;
+  pxdoc_t* doc_ = nullptr;
+};
+
+std::string FileName(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* TypeName(std::uint8_t type) {
+  switch (type) {
+    case 0x01:
+      return "Alpha";
+    case 0x02:
+      return "Date";
+    case 0x03:
+      return "Short";
+    case 0x04:
+      return "Long";
+    case 0x05:
+      return "Money";
+    case 0x06:
+      return "Number";
+    case 0x09:
+      return "Logical";
+    case 0x0C:
+      return "Memo";
+    case 0x0D:
+      return "Binary";
+    case 0x0E:
+      return "Formatted memo";
+    case 0x0F:
+      return "OLE";
+    case 0x10:
+      return "Graphic";
+    case 0x14:
+      return "Time";
+    case 0x15:
+      return "Timestamp";
+    case kParadoxAutoInc:
+      return "AutoInc";
+    case kParadoxBcd:
+      return "BCD";
+    case kParadoxBytes:
+      return "Bytes";
+  }
+  return "unknown";
+}
+
+// Why a field cannot hold a GUID's 16 bytes, or "".
+std::string Unsuitability(const ParadoxField& field) {
+  if (field.type != kParadoxBytes) {
+    return std::string("it is of type ") + TypeName(field.type) + ", not Bytes";
+  }
+  if (field.length != 16) return "it is " + std::to_string(field.length) + " bytes long, not 16";
+  return "";
+}
+
+// An AutoInc value as a record stores it: big-endian with the sign bit flipped.
+void PutAutoInc(std::uint8_t* at, std::uint32_t value) {
+  value ^= 0x80000000u;
+  for (int i = 3; i >= 0; --i, value >>= 8) at[i] = static_cast<std::uint8_t>(value);
+}
+
+File ScratchCopy(const Bytes& image, const std::string& path) {
+  // Unnamed and gone when closed, even when the process is killed.
+  File scratch(std::tmpfile());
+  if (!scratch || std::fwrite(image.data(), 1, image.size(), scratch.get()) != image.size() ||
+      std::fflush(scratch.get()) != 0) {
+    throw EDBEngineError("Cannot make a scratch copy of table " + path + ": " + strerror(errno));
+  }
+  std::rewind(scratch.get());
+  return scratch;
+}
+
+ReadBytes ReaderOf(const Bytes& image) {
+  return [&image](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
+    std::copy_n(image.begin() + static_cast<long>(offset), size, out);
+  };
+}
+
+class ParadoxCursor : public Cursor {
+ public:
+  ParadoxCursor(std::string path, const EngineServices& services)
+      : path_(std::move(path)), services_(services) {}
+
+  void Open();
+
+  const std::vector<FieldDef>& Fields() const override { return fields_; }
+  bool IsEmpty() override { return !first_record_; }
+  FieldValue Read(std::size_t field) override;
+  bool ReadOnly() const override { return read_only_; }
+  bool BeginAppendIfEmpty() override;
+  void Append(std::size_t field, const Guid& guid) override;
+  void Commit() override;
+  void Close() override;
+
+ private:
+  int fd() const { return fileno(file_.get()); }
+  void OpenFile();
+  ParadoxHeader ReadHeader();
+  void CheckPassword(std::uint32_t encryption);
+  DecryptBlock Decrypter() const;
+  void CheckStructure(const ParadoxHeader& header);
+  void Load(const ParadoxHeader& header);
+  void CloseFile();
+  void RefuseUnwritable(const ParadoxHeader& header) const;
+  Bytes InsertIntoCopy(const Bytes& record) const;
+  void CheckInsertedCopy(const Bytes& image, const Bytes& record) const;
+
+  std::string path_;
+  EngineServices services_;
+  File file_;
+  bool read_only_ = false;
+  std::optional<std::uint32_t> accepted_encryption_;
+  ParadoxHeader header_;
+  std::vector<FieldDef> fields_;
+  std::vector<std::size_t> offsets_;  // of each field in a record
+  std::optional<Bytes> first_record_;
+  FileLock lock_;
+  Bytes original_;  // the whole file, read under the exclusive lock
+  std::optional<TablePatch> patch_;
+  std::optional<Bytes> new_record_;
+};
+
+void ParadoxCursor::OpenFile() {
+  // Read-write where allowed; a file that may only be read is read and refuses
+  // to store.
+  read_only_ = false;
+  int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    read_only_ = true;
+    fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) throw EDBEngineError("Cannot open table " + path_ + ": " + strerror(errno));
+  file_.reset(fdopen(fd, read_only_ ? "r" : "r+"));
+  if (!file_) {
+    int saved = errno;
+    close(fd);
+    throw EDBEngineError("Cannot open table " + path_ + ": " + strerror(saved));
+  }
+}
+
+ParadoxHeader ParadoxCursor::ReadHeader() {
+  std::uint8_t head[kParadoxHeaderPeek];
+  ssize_t got;
+  while ((got = pread(fd(), head, sizeof head, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) throw EDBEngineError("Cannot read table " + path_ + ": " + strerror(errno));
+  std::optional<ParadoxHeader> header = ParseParadoxHeader(head, static_cast<std::size_t>(got));
+  if (!header) throw EDBEngineError("Table file " + path_ + " is not a table of a known kind");
+  return *header;
+}
+
+// The table password prompt, repeated while the password is wrong. The
+// password is checked against the checksum that the header keeps, without
+// decrypting anything.
+void ParadoxCursor::CheckPassword(std::uint32_t encryption) {
+  if (encryption == 0 || accepted_encryption_ == encryption) return;
+  for (bool again = false;; again = true) {
+    Secret password;
+    if (services_.prompts == nullptr ||
+        !services_.prompts->AskTablePassword(FileName(path_), again, &password)) {
+      throw EDBEngineError("Table " + path_ + " is protected by a password, and none was given");
+    }
+    if (static_cast<std::uint32_t>(px_passwd_checksum(password.c_str())) == encryption) {
+      accepted_encryption_ = encryption;
+      return;
+    }
+  }
+}
+
+DecryptBlock ParadoxCursor::Decrypter() const {
+  if (!accepted_encryption_ || *accepted_encryption_ == 0) return nullptr;
+  unsigned long key = *accepted_encryption_;
+  return [key](std::uint8_t* block, std::size_t size, std::uint32_t number) {
+    px_decrypt_db_block(block, block, key, size, number);
+  };
+}
+
+// Reads only the block heads (whole blocks of a protected table): a large
+// table is not read into memory to be opened.
+void ParadoxCursor::CheckStructure(const ParadoxHeader& header) {
+  struct stat st;
+  if (fstat(fd(), &st) != 0) {
+    throw EDBEngineError("Cannot read table " + path_ + ": " + strerror(errno));
+  }
+  ReadBytes read = [this](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = pread(fd(), out + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw EDBEngineError("Cannot read table " + path_ + ": " +
+                             (n < 0 ? strerror(errno) : "it became shorter while being read"));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  std::string damage =
+      FindChainDamage(header, static_cast<std::uint64_t>(st.st_size), read, Decrypter());
+  if (!damage.empty()) throw EDBEngineError("Table " + path_ + " is damaged: " + damage);
+}
+
+void ParadoxCursor::Load(const ParadoxHeader& header) {
+  PxDocument doc(path_);
+  doc.Check(PX_open_fp(doc.get(), file_.get()) == 0, "open");
+  const pxhead_t* px = doc.get()->px_head;
+  fields_.clear();
+  offsets_.clear();
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const char* name = px->px_fields[i].px_fname;
+    FieldDef def;
+    def.name = name != nullptr ? name : "";
+    def.read_only = header.fields[i].type == kParadoxAutoInc;  // the engine numbers them
+    def.unsuitable = Unsuitability(header.fields[i]);
+    fields_.push_back(def);
+    offsets_.push_back(offset);
+    offset += header.fields[i].length;
+  }
+  first_record_.reset();
+  if (header.record_count > 0) {
+    // The first record in storage order, which the block chain keeps in key
+    // order for a keyed table: the primary index is not needed.
+    Bytes record(header.record_size);
+    doc.Check(PX_get_record(doc.get(), 0, reinterpret_cast<char*>(record.data())) != nullptr,
+              "read");
+    first_record_ = std::move(record);
+  }
+  header_ = header;
+}
+
+void ParadoxCursor::Open() {
+  OpenFile();
+  CheckPassword(ReadHeader().encryption);  // asked before any lock is held
+  lock_.Acquire(fd(), LOCK_SH, path_);     // no half-written record of our own runs
+  ParadoxHeader header = ReadHeader();
+  CheckPassword(header.encryption);
+  CheckStructure(header);
+  Load(header);
+  lock_.Release();
+}
+
+FieldValue ParadoxCursor::Read(std::size_t field) {
+  FieldValue value;
+  if (!first_record_ || field >= fields_.size()) return value;
+  const ParadoxField& def = header_.fields[field];
+  auto begin = first_record_->begin() + static_cast<long>(offsets_[field]);
+  auto end = begin + static_cast<long>(def.length);
+  // Blank means all bytes zero: a GUID may well start with a zero byte.
+  value.blank = std::all_of(begin, end, [](std::uint8_t b) { return b == 0; });
+  value.length = def.length;
+  if (def.type != kParadoxBytes) value.unsuitable_kind = TypeName(def.type);
+  std::copy_n(begin, std::min<std::size_t>(def.length, value.head.image.size()),
+              value.head.image.begin());
+  return value;
+}
+
+void ParadoxCursor::CloseFile() {
+  lock_.Release();
+  if (!file_) return;
+  FILE* file = file_.release();
+  if (std::fclose(file) != 0) {
+    throw EDBEngineError("Cannot close table " + path_ + ": " + strerror(errno));
+  }
+}
+
+bool ParadoxCursor::BeginAppendIfEmpty() {
+  lock_.Acquire(fd(), LOCK_EX, path_);
+  original_ = ReadImage(fd(), path_);
+  std::optional<ParadoxHeader> now =
+      ParseParadoxHeader(original_.data(), std::min(original_.size(), kParadoxHeaderPeek));
+  if (!now) throw EDBEngineError("Table file " + path_ + " is not a table of a known kind");
+  if (now->record_count != 0) {
+    // Another run stored the first record meanwhile: show that one.
+    CloseFile();
+    Open();
+    return false;
+  }
+  std::string damage = FindChainDamage(*now, original_.size(), ReaderOf(original_), Decrypter());
+  if (!damage.empty()) throw EDBEngineError("Table " + path_ + " is damaged: " + damage);
+  header_ = *now;
+  return true;
+}
+
+void ParadoxCursor::RefuseUnwritable(const ParadoxHeader& header) const {
+  std::string refusal;
+  if (header.encryption != 0) {
+    refusal = "it is protected by a password";
+  } else if (header.version < 5) {
+    refusal = "its format is older than Paradox 4.0";
+  } else if (header.file_blocks != 0 || header.first_block != 0) {
+    refusal = "it has data blocks left from earlier records";
+  } else if (std::optional<std::string> other = FindIndexOrValidityFile(path_)) {
+    refusal = "the index or validity file " + *other + " lies beside it";
+  }
+  if (!refusal.empty()) {
+    throw EDBEngineError("Cannot store a record in table " + path_ + ": " + refusal);
+  }
+}
+
+Bytes ParadoxCursor::InsertIntoCopy(const Bytes& record) const {
+  File scratch = ScratchCopy(original_, path_);
+  {
+    PxDocument doc(path_);
+    doc.Check(PX_open_fp(doc.get(), scratch.get()) == 0, "copy");
+    Bytes data = record;
+    doc.Check(PX_put_record(doc.get(), reinterpret_cast<char*>(data.data())) >= 0,
+              "add a record to a copy of");
+    PX_close(doc.get());
+    doc.Check(true, "add a record to a copy of");
+  }
+  if (std::fflush(scratch.get()) != 0) {
+    throw EDBEngineError("Cannot write a scratch copy of table " + path_ + ": " + strerror(errno));
+  }
+  return ReadImage(fileno(scratch.get()), path_);
+}
+
+// The copy must be sound and show exactly the one new record before any byte
+// of it reaches the table file.
+void ParadoxCursor::CheckInsertedCopy(const Bytes& image, const Bytes& record) const {
+  auto fail = [&](const std::string& why) {
+    throw EDBEngineError("Cannot store a record in table " + path_ +
+                         ": the engine's copy came out wrong (" + why + ")");
+  };
+  std::optional<ParadoxHeader> header =
+      ParseParadoxHeader(image.data(), std::min(image.size(), kParadoxHeaderPeek));
+  if (!header || image.size() < original_.size()) fail("no sound header");
+  std::string damage = FindChainDamage(*header, image.size(), ReaderOf(image), nullptr);
+  if (!damage.empty()) fail(damage);
+  File scratch = ScratchCopy(image, path_);
+  PxDocument doc(path_);
+  doc.Check(PX_open_fp(doc.get(), scratch.get()) == 0, "check a copy of");
+  if (PX_get_num_records(doc.get()) != 1) fail("not one record");
+  Bytes stored(record.size());
+  doc.Check(PX_get_record(doc.get(), 0, reinterpret_cast<char*>(stored.data())) != nullptr,
+            "check a copy of");
+  if (stored != record) fail("another record");
+}
+
+void ParadoxCursor::Append(std::size_t field, const Guid& guid) {
+  RefuseUnwritable(header_);
+  Bytes record(header_.record_size, 0);  // every other field blank
+  std::copy(guid.image.begin(), guid.image.end(),
+            record.begin() + static_cast<long>(offsets_.at(field)));
+  std::optional<std::uint32_t> auto_inc;
+  for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+    if (header_.fields[i].type != kParadoxAutoInc) continue;
+    auto_inc = header_.auto_inc + 1;
+    PutAutoInc(record.data() + offsets_[i], *auto_inc);
+  }
+  Bytes image = KeepOriginalHeader(original_, InsertIntoCopy(record), header_.header_size);
+  if (auto_inc) {
+    for (int i = 0; i < 4; ++i) {
+      image[kParadoxAutoIncAt + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(*auto_inc >> (8 * i));
+    }
+  }
+  CheckInsertedCopy(image, record);
+  patch_ = DiffImages(original_, image, header_.header_size);
+  new_record_ = std::move(record);
+}
+
+void ParadoxCursor::Commit() {
+  if (!patch_) return;
+  ApplyPatch(fd(), *patch_, path_);
+  patch_.reset();
+  first_record_ = std::move(new_record_);
+  new_record_.reset();
+  lock_.Release();
+}
+
+void ParadoxCursor::Close() {
+  patch_.reset();  // an uncommitted record never reached the file
+  new_record_.reset();
+  CloseFile();
+}
+
+std::unique_ptr<Cursor> OpenParadoxTable(const std::string& path, const EngineServices& services) {
+  auto cursor = std::make_unique<ParadoxCursor>(path, services);
+  cursor->Open();
+  return cursor;
+}
+
+}  // namespace
+
+}  // namespace orvantis
+
+extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
+orvantis_engine_entry() {
+  static const orvantis::EngineEntry entry = {orvantis::kThisModuleHeader, nullptr,
+                                              &orvantis::OpenParadoxTable};
+  return &entry.header;
+}

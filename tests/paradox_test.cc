@@ -1,0 +1,338 @@
+// The stored GUID in legacy Paradox table files of a directory data source:
+// real files made by other software, and tables made with pxlib.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "paradox_tables.h"
+#include "sandbox.h"
+
+namespace orvantis::test {
+namespace {
+
+const std::string kFixtures = ORVANTIS_FIXTURES_DIR "/paradox";
+
+std::string FailureDialogue(const std::string& message) {
+  return message + ".\n\n" + kClosingPrompt;
+}
+
+std::string ShownGuid(const RunResult& run) {
+  std::smatch match;
+  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
+  return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
+}
+
+// The 16-byte image of a GUID's text form.
+std::string ImageOf(const std::string& text) {
+  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::string hex;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+  }
+  std::string image(16, '\0');
+  for (int i = 0; i < 16; ++i) {
+    image[static_cast<std::size_t>(kOrder[i])] =
+        static_cast<char>(std::stoi(hex.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16));
+  }
+  return image;
+}
+
+// Every file of the data directory, by name.
+std::map<std::string, std::string> Snapshot(const Sandbox& sandbox) {
+  std::map<std::string, std::string> files;
+  DIR* dir = opendir(sandbox.DataDir().c_str());
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") files[name] = ReadFile(sandbox.DataDir() + "/" + name);
+  }
+  closedir(dir);
+  return files;
+}
+
+const std::string kNoData = FailureDialogue("Field 'Data' not found");
+std::string NoPassword(const Sandbox& sandbox) {
+  return FailureDialogue("Table " + sandbox.TablePath() +
+                         " is protected by a password, and none was given");
+}
+
+// Real tables of other software, each with the files that belong to it.
+TEST(ParadoxFixtureTest, EachOpensAndStaysByteForByteUnchanged) {
+  struct stat st;
+  if (stat(kFixtures.c_str(), &st) != 0) GTEST_SKIP() << "no fixtures in " << kFixtures;
+  const std::map<std::string, bool> tables = {
+      // stem, protected by a password
+      {"bytes", false},   {"date35", false},        {"encrypted", true}, {"encrypted35", true},
+      {"indexed", false}, {"paradox-ascii", false}, {"primary", false},  {"CUSTOMER", false},
+      {"County", false},  {"ORDERS", false},        {"STORE", false},    {"TypSammlung", false},
+  };
+  for (const auto& [stem, encrypted] : tables) {
+    Sandbox sandbox;
+    DIR* dir = opendir(kFixtures.c_str());
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.rfind(stem + ".", 0) != 0 || name.find('.', stem.size() + 1) != std::string::npos) {
+        continue;
+      }
+      WriteFile(sandbox.DataDir() + "/scid" + name.substr(stem.size()),
+                ReadFile(kFixtures + "/" + name));
+    }
+    closedir(dir);
+    auto before = Snapshot(sandbox);
+    RunResult run = sandbox.RunGuid("");
+    EXPECT_EQ(run.out, encrypted ? NoPassword(sandbox) : kNoData) << stem;
+    EXPECT_EQ(run.err, "") << stem;
+    EXPECT_EQ(Snapshot(sandbox), before) << stem;
+  }
+}
+
+struct ReadCase {
+  const char* name;
+  ParadoxTableSpec table;
+  std::string shown;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ParadoxReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ParadoxReadTest, ShowsTheFirstRecordAndChangesNothing) {
+  Sandbox sandbox;
+  MakeParadoxTable(sandbox.TablePath(), GetParam().table);
+  std::string before = ReadFile(sandbox.TablePath());
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, GetParam().shown);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
+}
+
+const std::string kFs(16, '\xff');
+const std::string kCountingShown = NoNoDialogue(kCountingText);
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ParadoxReadTest,
+    ::testing::Values(
+        ReadCase{"stored_guid_starting_with_00", Table(kDataOnly, {CountingImage()}),
+                 kCountingShown},
+        ReadCase{
+            "field_in_capitals_after_another",
+            Table({{"Name", kAlpha, 10}, {"DATA", kBytes, 16}}, {"0123456789" + CountingImage()}),
+            kCountingShown},
+        ReadCase{"blank", Table(kDataOnly, {std::string(16, '\0')}), NoNoDialogue(kNullText)},
+        ReadCase{"several_records_in_storage_order",
+                 Table(kDataOnly, {CountingImage(), kFs, std::string(16, '\0')}), kCountingShown},
+        ReadCase{"data_of_255_bytes", Table({{"Data", kBytes, 255}}, {std::string(255, '\1')}),
+                 FailureDialogue("Field 'Data' cannot hold a GUID: it is 255 bytes long, not 16")},
+        ReadCase{
+            "data_of_type_alpha", Table({{"Data", kAlpha, 16}}, {"0123456789abcdef"}),
+            FailureDialogue("Field 'Data' cannot hold a GUID: it is of type Alpha, not Bytes")},
+        ReadCase{"no_data_field", Table({{"Other", kBytes, 16}}, {kFs}), kNoData}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// The first run stores one fresh GUID; the file still opens in pxlib with
+// exactly that record, and the header keeps every byte that the insert did not
+// need to change. Later runs show it and write nothing.
+TEST(ParadoxWriteTest, AnEmptyTableGetsOneRecordThatLaterRunsShow) {
+  struct Case {
+    const char* name;
+    ParadoxTableSpec table;
+    std::string prefix;  // the record's bytes before "Data"
+  };
+  const Case cases[] = {
+      {"Data alone", Table(kDataOnly), ""},
+      {"after an AutoInc field", Table({{"Id", kAutoInc, 4}, {"Data", kBytes, 16}}),
+       std::string("\x80\x00\x00\x01", 4)},
+      {"before a blank Alpha field", Table({{"data", kBytes, 16}, {"Note", kAlpha, 40}}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    MakeParadoxTable(sandbox.TablePath(), c.table);
+    std::string before = ReadFile(sandbox.TablePath());
+    RunResult first = sandbox.RunGuid("");
+    std::string guid = ShownGuid(first);
+    ASSERT_NE(guid, "") << first.out;
+    EXPECT_EQ(first.err, "");
+    std::string after = ReadFile(sandbox.TablePath());
+    std::vector<std::string> records = ReadParadoxRecords(sandbox.TablePath());
+    ASSERT_EQ(records.size(), 1u);
+    std::string expected = c.prefix + ImageOf(guid);
+    expected.resize(records[0].size(), '\0');
+    EXPECT_EQ(records[0], expected);
+    std::size_t header_size =
+        static_cast<unsigned char>(before[2]) | static_cast<unsigned char>(before[3]) << 8;
+    for (std::size_t i = 0; i < header_size; ++i) {
+      if (!MayChangeOnInsert(i)) {
+        EXPECT_EQ(after[i], before[i]) << "header byte " << i;
+      }
+    }
+    EXPECT_EQ(sandbox.RunGuid("").out, first.out);
+    EXPECT_EQ(ReadFile(sandbox.TablePath()), after);
+  }
+}
+
+// Refusals come after the lookup of "Data", in the order of the operations,
+// and leave every file as it was.
+TEST(ParadoxWriteTest, AnEmptyTableThatMustNotBeWrittenIsRefusedAndUntouched) {
+  struct Case {
+    const char* name;
+    ParadoxTableSpec table;
+    const char* beside;   // another file of the table, or nullptr
+    std::string message;  // "@" stands for the table's path
+  };
+  const std::string beside = "Cannot store a record in table @: the index or validity file ";
+  const Case cases[] = {
+      {"primary index", Table(kDataOnly), "scid.PX", beside + "scid.PX lies beside it"},
+      {"secondary index", Table(kDataOnly), "scid.x0a", beside + "scid.x0a lies beside it"},
+      {"grouped secondary index", Table(kDataOnly), "SCID.YG0", beside + "SCID.YG0 lies beside it"},
+      {"validity checks", Table(kDataOnly), "scid.val", beside + "scid.val lies beside it"},
+      {"password", Table(kDataOnly, {}, "geheim"), nullptr,
+       "Table @ is protected by a password, and none was given"},
+      {"index, but no Data field", Table({{"Other", kBytes, 16}}), "scid.PX",
+       "Field 'Data' not found"},
+      {"index, but Data of 255 bytes", Table({{"Data", kBytes, 255}}), "scid.PX",
+       "Field 'Data' cannot hold a GUID: it is 255 bytes long, not 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    MakeParadoxTable(sandbox.TablePath(), c.table);
+    if (c.beside != nullptr) WriteFile(sandbox.DataDir() + "/" + c.beside, "index");
+    auto before = Snapshot(sandbox);
+    RunResult run = sandbox.RunGuid("");
+    std::string message = c.message;
+    if (std::size_t at = message.find('@'); at != std::string::npos) {
+      message.replace(at, 1, sandbox.TablePath());
+    }
+    EXPECT_EQ(run.out, FailureDialogue(message));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Snapshot(sandbox), before);
+  }
+}
+
+// A table whose records were all deleted keeps its data blocks; a record
+// written there could not be made durable in a safe order.
+TEST(ParadoxWriteTest, AnEmptiedTableIsRefusedAndUntouched) {
+  Sandbox sandbox;
+  MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly, {CountingImage()}));
+  std::string table = ReadFile(sandbox.TablePath());
+  table.replace(0x06, 4, std::string(4, '\0'));  // no records
+  table.replace(0x0E, 2, std::string(2, '\0'));  // no block in use; one block in the file
+  WriteFile(sandbox.TablePath(), table);
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, FailureDialogue("Cannot store a record in table " + sandbox.TablePath() +
+                                     ": it has data blocks left from earlier records"));
+  EXPECT_EQ(ReadFile(sandbox.TablePath()), table);
+}
+
+// A table file that can only be read reads as usual and refuses to store.
+TEST(ParadoxWriteTest, AReadOnlyTableReadsButDoesNotStore) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"holding a record", {CountingImage()}, kCountingShown},
+      {"empty", {}, FailureDialogue("Cannot modify a read-only dataset")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly, c.records));
+    std::string before = ReadFile(sandbox.TablePath());
+    chmod(sandbox.TablePath().c_str(), 0444);
+    RunOptions options = sandbox.GuidRun("");
+    options.before_exec = DropFileModeOverride;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.out, c.shown);
+    EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
+  }
+}
+
+// A damaged file is reported, promptly and without pxlib printing anything,
+// and left as it was.
+TEST(ParadoxDamageTest, ADamagedTableIsAFailureAndStaysUntouched) {
+  Sandbox sandbox;
+  std::string path = sandbox.TablePath();
+  MakeParadoxTable(path, Table(kDataOnly, {CountingImage(), kFs}));
+  const std::string good = ReadFile(path);
+  auto with = [&](std::size_t at, std::string bytes) {
+    std::string table = good;
+    table.replace(at, bytes.size(), bytes);
+    return table;
+  };
+  const std::string damaged = "Table " + path + " is damaged: ";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"record size 0", with(0, std::string(2, '\0')),
+       "Table file " + path + " is not a table of a known kind"},
+      {"a primary index file", with(4, "\x01"),
+       "Table file " + path + " is not a table of a known kind"},
+      {"unknown block size", with(5, "\x05"),
+       "Table file " + path + " is not a table of a known kind"},
+      {"field sizes that miss the record size", with(0, "\x11"),
+       "Table file " + path + " is not a table of a known kind"},
+      {"a block chain with a loop", with(0x800, std::string("\x01\x00", 2)),
+       damaged + "its block chain has a loop"},
+      {"truncated into the header", good.substr(0, 0x400),
+       damaged + "its header is longer than the file"},
+      {"truncated into the first block", good.substr(0, 0x900),
+       damaged + "its first block lies outside the file"},
+      {"more records in the header than in the blocks", with(6, "\x03"),
+       damaged + "its blocks hold 2 records, its header says 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.content);
+    RunOptions options = sandbox.GuidRun("");
+    options.timeout_seconds = 20;  // a hang guard: a loop must not keep the run going
+    RunResult run = RunProgram(options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, FailureDialogue(c.message));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(path), c.content);
+  }
+}
+
+// A run killed at any moment of its first write leaves a table that pxlib
+// opens, either empty or with one whole record.
+TEST(ParadoxWriteTest, ARunKilledDuringItsFirstWriteLeavesAValidTable) {
+  Sandbox sandbox;
+  MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly));
+  const std::string empty = ReadFile(sandbox.TablePath());
+  // The kills are spread over the time that a whole first run takes here.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_NE(ShownGuid(sandbox.RunGuid("")), "");
+  double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  constexpr int kRuns = 40;
+  for (int i = 0; i < kRuns; ++i) {
+    WriteFile(sandbox.TablePath(), empty);
+    char delay[32];
+    std::snprintf(delay, sizeof delay, "%.4f", 0.0005 + whole * 1.2 * i / kRuns);
+    RunOptions options = sandbox.GuidRun("");
+    options.argv.insert(options.argv.begin(), {"/usr/bin/timeout", "-s", "KILL", delay});
+    RunResult run = RunProgram(options);
+    std::vector<std::string> records = ReadParadoxRecords(sandbox.TablePath());
+    ASSERT_LE(records.size(), 1u) << delay;
+    std::string guid = ShownGuid(run);
+    if (!guid.empty()) {
+      ASSERT_EQ(records.size(), 1u) << delay;  // shown only once it is stored
+      EXPECT_EQ(records[0], ImageOf(guid)) << delay;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::test
