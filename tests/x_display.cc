@@ -79,7 +79,7 @@ XServer::XServer() {
     waitpid(pid_, nullptr, 0);
     throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
   }
-  display_ = ":" + number;
+  display_ = std::string(":").append(number);
 }
 
 XServer::~XServer() {
@@ -104,10 +104,11 @@ void XServer::Thaw() {
 std::string AbsentDisplay() {
   // Far above the numbers that -displayfd hands out, and free.
   for (int number = 4000;; ++number) {
-    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string digits = std::to_string(number);
+    const std::string lock = std::string("/tmp/.X").append(digits).append("-lock");
+    const std::string socket = std::string("/tmp/.X11-unix/X").append(digits);
     if (access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0) {
-      return ":" + std::to_string(number);
+      return std::string(":").append(digits);
     }
   }
 }
