@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sandbox.h"
+#include "wayland_display.h"
 #include "x_display.h"
 
 namespace orvantis::test {
@@ -169,6 +171,46 @@ TEST_F(ClipboardTest, AYesLeavesExactlyTheTextOnTheClipboardInPlaceOfAnImage) {
     EXPECT_EQ(targets.out.find("image/png"), std::string::npos) << targets.out;
     EXPECT_EQ(Names(ProcessesOnDisplay(x.display())), std::vector<std::string>{c.server});
   }
+}
+
+// On Wayland, wl-copy comes first and its server keeps the text.
+TEST_F(ClipboardTest, OnWaylandAYesLeavesExactlyTheTextWithTheCompositor) {
+  WaylandCompositor wayland(sandbox_.dir() / "runtime");
+  const std::map<std::string, std::string> session = {{"XDG_RUNTIME_DIR", wayland.runtime_dir()},
+                                                      {"WAYLAND_DISPLAY", wayland.display()}};
+  auto wayland_run = [&session](std::vector<std::string> argv) {
+    RunOptions options;
+    options.argv = std::move(argv);
+    options.env = session;
+    options.timeout_seconds = 20;
+    return options;
+  };
+  auto types = [&] { return RunProgram(wayland_run({"/usr/bin/wl-paste", "--list-types"})).out; };
+
+  RunOptions image = wayland_run({"/usr/bin/wl-copy", "--foreground", "--type", "image/png"});
+  image.in = {Stream::kFile, "", ImagePath()};
+  image.out = image.err = {Stream::kFile, "", "/dev/null"};
+  image.timeout_seconds = 10;
+  Child owner(image);
+  for (int tries = 0; types().find("image/png") == std::string::npos; ++tries) {
+    ASSERT_LT(tries, 1000) << "wl-copy did not take the clipboard";
+    usleep(10000);
+  }
+
+  // The whole system PATH: wl-copy runs cat to take in the text.
+  RunOptions options = Run("y\n", "", "");
+  options.env.insert(session.begin(), session.end());
+  XServer x;  // also there, but Wayland comes first
+  options.env["DISPLAY"] = x.display();
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.out, CopiedDialogue());
+  EXPECT_EQ(run.err, "");
+
+  EXPECT_FALSE(owner.Wait().timed_out)
+      << "the image's owner was not told that it lost the clipboard";
+  EXPECT_EQ(RunProgram(wayland_run({"/usr/bin/wl-paste", "--no-newline"})).out, kCountingText);
+  EXPECT_EQ(types().find("image/png"), std::string::npos);
+  EXPECT_EQ(ReadClipboard(x.display()).out, "");
 }
 
 TEST_F(ClipboardTest, ANoLeavesTheClipboardAsItWas) {
