@@ -58,15 +58,12 @@ XServer::XServer() {
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
-    char* const argv[] = {const_cast<char*>("Xvfb"),
-                          const_cast<char*>("-displayfd"),
-                          const_cast<char*>("3"),
-                          const_cast<char*>("-nolisten"),
-                          const_cast<char*>("tcp"),
-                          const_cast<char*>("-screen"),
-                          const_cast<char*>("0"),
-                          const_cast<char*>("64x64x8"),
-                          nullptr};
+    // -noreset: a server that resets when its last client leaves drops the
+    // connections that arrive meanwhile (a reader that has just finished
+    // would make the next program fail to open the display).
+    const char* const args[] = {"Xvfb",     "-displayfd", "3", "-nolisten", "tcp",
+                                "-noreset", "-screen",    "0", "64x64x8",   nullptr};
+    char* const* argv = const_cast<char* const*>(args);
     char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
     execve("/usr/bin/Xvfb", argv, envp);
     _exit(127);
@@ -129,7 +126,7 @@ RunOptions OwnerRun(const std::string& display, const std::string& file, const s
   options.argv = {"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", file};
   options.env = {{"DISPLAY", display}};
   options.out = {Stream::kFile, "", "/dev/null"};
-  options.err = {Stream::kFile, "", "/dev/null"};
+  options.err = {Stream::kFile, "", file + ".log"};
   options.timeout_seconds = 10;
   return options;
 }
@@ -140,9 +137,12 @@ ClipboardOwner::ClipboardOwner(const std::string& display, const std::string& fi
                                const std::string& type)
     : child_(OwnerRun(display, file, type)) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ReadClipboard(display, "TARGETS").out.find(type) == std::string::npos) {
+  for (;;) {
+    RunResult targets = ReadClipboard(display, "TARGETS");
+    if (targets.out.find(type) != std::string::npos) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      throw std::runtime_error("xclip did not take the clipboard");
+      throw std::runtime_error("xclip did not take the clipboard: " + ReadFile(file + ".log") +
+                               "; TARGETS gave " + targets.out + targets.err);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
