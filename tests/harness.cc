@@ -2,19 +2,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,16 +79,12 @@ Child::Child(const RunOptions& options) : state_(new State) {
       int fd = -1;
       switch (stream.kind) {
         case Stream::kPipe:
-        case Stream::kPipeNoReader:
-          fd = pipe_end;
-          break;
+        case Stream::kPipeNoReader: fd = pipe_end; break;
         case Stream::kFile:
           fd = open(stream.path.c_str(), input ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC), 0644);
           if (fd < 0) _exit(126);
           break;
-        case Stream::kClosed:
-          close(target);
-          return;
+        case Stream::kClosed: close(target); return;
       }
       if (dup2(fd, target) < 0) _exit(126);
     };
