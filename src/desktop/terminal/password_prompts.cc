@@ -20,6 +20,22 @@ void DropLast(Secret* secret) {
   for (std::size_t i = 0; i < kept.size(); ++i) secret->Append(kept.c_str()[i]);
 }
 
+// Reads the rest of a key's escape sequence: ESC [ parameters final-byte,
+// ESC O letter, or ESC and one byte.
+void SkipEscapeSequence(ControllingTerminal& tty) {
+  auto next = [&](unsigned char* byte) {
+    return tty.ByteFollows(kLoneEscapeMs) && tty.ReadByte(byte) == ControllingTerminal::Read::kByte;
+  };
+  unsigned char byte = 0;
+  if (!next(&byte)) return;
+  if (byte == 'O') {
+    next(&byte);
+  } else if (byte == '[') {
+    while (next(&byte) && (byte < 0x40 || byte > 0x7e)) {
+    }
+  }
+}
+
 enum class Key { kCharacter, kEnter, kCancel, kErase, kEraseAll, kIgnored, kGone };
 
 // One key of a secret: a byte, or what the terminal made of it.
@@ -49,13 +65,10 @@ Key NextKey(ControllingTerminal& tty, const std::string& prompt, bool empty, cha
         return Key::kErase;
       case 0x15:
         return Key::kEraseAll;  // Ctrl-U
-      case 0x1b: {
+      case 0x1b:
         if (!tty.ByteFollows(kLoneEscapeMs)) return Key::kCancel;
-        // An arrow or function key: its bytes are no part of the secret.
-        while (tty.ByteFollows(0) && tty.ReadByte(&byte) == ControllingTerminal::Read::kByte) {
-        }
+        SkipEscapeSequence(tty);  // an arrow or function key: no part of the secret
         return Key::kIgnored;
-      }
       default:
         *character = static_cast<char>(byte);
         byte = 0;
