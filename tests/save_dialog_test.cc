@@ -91,7 +91,8 @@ TEST_F(SaveDialogTest, TypedNamesAreSavedUnderTheirFullPath) {
       {"sub/../x/../b\r", "b.txt"},
       {"ac\x1b[Db\r", "abc.txt"},  // the left arrow moves, Escape in it is no cancel
       {"~/home-notes\r", "home/home-notes.txt"},
-      {"home\r", "home.txt"},  // a folder's name without "/" names a file
+      {"home\r", "home.txt"},                // a folder's name without "/" names a file
+      {"caf\xc3\xa9\r", "caf\xc3\xa9.txt"},  // UTF-8, whatever the program's locale
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -241,6 +242,23 @@ TEST_F(SaveDialogTest, ASignalRestoresTheTerminalBeforeItEndsTheProgram) {
     ASSERT_TRUE(tty_.Shows("half", 5000)) << tty_.Output();
     child_->Signal(signal_number);
     EXPECT_EQ(Finish().signal, signal_number);
+  }
+}
+
+TEST_F(SaveDialogTest, AfterAStopTheDialogIsSetUpAgainAndDrawnAnew) {
+  // The run leads an orphaned process group, in which SIGTSTP does not stop it:
+  // what is seen is the set-up after it. SIGSTOP stops it for real.
+  const std::vector<std::vector<int>> cases = {{SIGTSTP}, {SIGSTOP, SIGCONT}};
+  for (const std::vector<int>& signals : cases) {
+    SCOPED_TRACE(strsignal(signals.front()));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tty_.Send("ab");
+    ASSERT_TRUE(tty_.WaitFor("ab", 5000)) << tty_.Output();
+    for (int signal_number : signals) child_->Signal(signal_number);
+    ASSERT_TRUE(tty_.WaitFor(std::string(kFileNamePrompt) + "ab", 5000)) << tty_.Output();
+    tty_.Send("c\r");
+    EXPECT_EQ(Finish().out, Saved(Path("abc.txt")));
+    std::filesystem::remove(Path("abc.txt"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <histedit.h>
 #include <unistd.h>
 
+#include <cwchar>
 #include <utility>
 
 namespace orvantis::terminal {
@@ -110,7 +111,23 @@ int LineEditor::ReadKey(EditLine* editor, wchar_t* key) {
       case ControllingTerminal::Read::kByte:
         break;
     }
-    *key = byte == 0x1b && !self.tty_.ByteFollows(kLoneEscapeMs) ? kCancelKey : byte;
+    if (byte == 0x1b && std::mbsinit(&self.decode_state_)) {
+      *key = self.tty_.ByteFollows(kLoneEscapeMs) ? L'\x1b' : kCancelKey;
+      return 1;
+    }
+    // A character of several bytes is handed on once it is whole. A byte that
+    // breaks a sequence drops the sequence and is taken on its own.
+    char piece = static_cast<char>(byte);
+    std::size_t used = std::mbrtowc(key, &piece, 1, &self.decode_state_);
+    if (used == static_cast<std::size_t>(-1)) {
+      self.decode_state_ = {};
+      used = std::mbrtowc(key, &piece, 1, &self.decode_state_);
+    }
+    if (used == static_cast<std::size_t>(-2)) continue;
+    if (used == static_cast<std::size_t>(-1)) {  // no character at all: dropped
+      self.decode_state_ = {};
+      continue;
+    }
     return 1;
   }
 }

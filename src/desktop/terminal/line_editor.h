@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <functional>
 #include <string>
@@ -63,7 +64,8 @@ class LineEditor {
   bool gone_ = false;
   std::string last_tab_line_;  // the line when Tab was last pressed, for the listing
   bool after_tab_ = false;
-  std::exception_ptr failure_;  // raised in a callback, rethrown after libedit returns
+  std::mbstate_t decode_state_{};  // a character's bytes read so far
+  std::exception_ptr failure_;     // raised in a callback, rethrown after libedit returns
 };
 
 }  // namespace orvantis::terminal

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/terminal/character_locale.h"
 #include "desktop/terminal/completion.h"
 #include "desktop/terminal/file_name.h"
 #include "desktop/terminal/line_editor.h"
@@ -143,6 +144,7 @@ bool ExecuteSaveDialog(SaveDialogSettings* settings) {
   std::string base = settings->initial_dir.empty()
                          ? *cwd
                          : ResolveTypedName(settings->initial_dir, *cwd, HomeDirectory()).path;
+  CharacterLocale characters;  // outlives the editor
   Dialog dialog(tty, *settings, base);
   if (!dialog.Usable()) return false;
   // Before anything is drawn, so that keys typed early are not echoed twice.
