@@ -124,7 +124,9 @@ TEST_F(SaveDialogTest, TabCompletesFoldersAndTextFilesAndASecondTabLists) {
     SCOPED_TRACE(c.keys);
     ASSERT_NO_FATAL_FAILURE(Start());
     tty_.Send(c.keys);
-    if (!c.shown.empty()) EXPECT_TRUE(tty_.Shows(c.shown, 5000)) << tty_.Output();
+    if (!c.shown.empty()) {
+      EXPECT_TRUE(tty_.Shows(c.shown, 5000)) << tty_.Output();
+    }
     tty_.Send("\r");
     RunResult run = Finish();
     EXPECT_EQ(run.out, Saved(Path(c.saved_as)));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "desktop/terminal/concat.h"
 #include "desktop/terminal/file_name.h"
 
 namespace orvantis::terminal {
@@ -27,9 +28,9 @@ std::vector<std::string> Candidates(const std::string& folder, std::string_view 
     if (name == "." || name == ".." || !name.starts_with(prefix)) continue;
     if (name.starts_with(".") && !prefix.starts_with(".")) continue;
     struct stat st;  // followed: a link to a folder is browsed like one
-    if (stat((folder + "/" + std::string(name)).c_str(), &st) != 0) continue;
+    if (stat(Concat({folder, "/", name}).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      names.push_back(std::string(name) + "/");
+      names.push_back(Concat({name, "/"}));
     } else if (MatchesFilter(name, patterns)) {
       names.emplace_back(name);
     }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "desktop/terminal/concat.h"
+
 namespace orvantis::terminal {
 
 namespace {
@@ -76,11 +78,11 @@ ResolvedName ResolveTypedName(std::string_view typed, std::string_view base,
                               std::string_view home) {
   std::string joined;
   if (typed == "~" || typed.starts_with("~/")) {
-    joined = std::string(home) + "/" + std::string(typed.substr(1));
+    joined = Concat({home, "/", typed.substr(1)});
   } else if (typed.starts_with("/")) {
     joined = typed;
   } else {
-    joined = std::string(base) + "/" + std::string(typed);
+    joined = Concat({base, "/", typed});
   }
   ResolvedName resolved;
   std::vector<std::string_view> kept;
@@ -95,8 +97,12 @@ ResolvedName ResolveTypedName(std::string_view typed, std::string_view base,
   }
   std::string_view last = parts.back();
   resolved.names_folder = last.empty() || last == "." || last == ".." || typed == "~";
-  for (std::string_view part : kept) resolved.path.append("/").append(part);
-  if (resolved.path.empty()) resolved.path = "/";
+  std::string path;
+  for (std::string_view part : kept) {
+    path += '/';
+    path += part;
+  }
+  resolved.path = path.empty() ? std::string(1, '/') : std::move(path);
   return resolved;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/terminal/concat.h"
 #include "desktop/terminal/tty.h"
 
 namespace orvantis::terminal {
@@ -46,7 +47,7 @@ Key NextKey(ControllingTerminal& tty, const std::string& prompt, bool empty, cha
       case ControllingTerminal::Read::kGone:
         return Key::kGone;
       case ControllingTerminal::Read::kInterrupted:
-        if (tty.TakeContinued() && !tty.Write("\r" + prompt)) return Key::kGone;
+        if (tty.TakeContinued() && !tty.Write(Concat({"\r", prompt}))) return Key::kGone;
         continue;
       case ControllingTerminal::Read::kByte:
         break;
@@ -114,20 +115,20 @@ bool AskSecret(const std::string& lines, const std::string& prompt, Secret* secr
   }
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) { return Concat({"\"", text, "\""}); }
 
 class Prompts : public TerminalPrompts {
  public:
   bool AskLoginPassword(std::string_view data_source, std::string_view user,
                         Secret* password) override {
-    std::string lines = "Log in to data source " + Quoted(data_source) + "\n";
-    if (!user.empty()) lines += "User name: " + std::string(user) + "\n";
+    std::string lines = Concat({"Log in to data source ", Quoted(data_source), "\n"});
+    if (!user.empty()) lines += Concat({"User name: ", user, "\n"});
     return AskSecret(lines, "Password: ", password);
   }
 
   bool AskTablePassword(std::string_view table, bool again, Secret* password) override {
-    std::string lines = again ? "Wrong password for table " + Quoted(table) + ".\n"
-                              : "Table " + Quoted(table) + " is protected by a password.\n";
+    std::string lines = again ? Concat({"Wrong password for table ", Quoted(table), ".\n"})
+                              : Concat({"Table ", Quoted(table), " is protected by a password.\n"});
     return AskSecret(lines, "Password: ", password);
   }
 };

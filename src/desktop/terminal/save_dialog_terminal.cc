@@ -11,6 +11,7 @@
 
 #include "desktop/terminal/character_locale.h"
 #include "desktop/terminal/completion.h"
+#include "desktop/terminal/concat.h"
 #include "desktop/terminal/file_name.h"
 #include "desktop/terminal/line_editor.h"
 #include "desktop/terminal/tty.h"
@@ -71,9 +72,9 @@ class Dialog {
   // The accepted full path, or nothing on a cancel.
   std::optional<std::string> Run() {
     std::string caption = settings_.title.empty()
-                              ? "Save as " + DescribeOneFile(filter_.description)
+                              ? Concat({"Save as ", DescribeOneFile(filter_.description)})
                               : settings_.title;
-    if (!editor_.WriteLine(caption + " in folder " + base_)) return std::nullopt;
+    if (!editor_.WriteLine(Concat({caption, " in folder ", base_}))) return std::nullopt;
     for (;;) {
       std::string typed;
       if (editor_.ReadLine("File name: ", true, &typed) != LineEditor::Outcome::kLine ||
@@ -102,12 +103,12 @@ class Dialog {
                        ? resolved.path
                        : WithDefaultExtension(resolved.path, settings_.default_ext);
     if (resolved.names_folder || IsFolder(verdict.path)) {
-      verdict.give_up = !editor_.WriteLine(verdict.path + " is a folder.");
+      verdict.give_up = !editor_.WriteLine(Concat({verdict.path, " is a folder."}));
       return verdict;
     }
     std::string parent = ParentOf(verdict.path);
     if (!IsFolder(parent)) {
-      verdict.give_up = !editor_.WriteLine("Folder " + parent + " does not exist.");
+      verdict.give_up = !editor_.WriteLine(Concat({"Folder ", parent, " does not exist."}));
       return verdict;
     }
     if (verdict.path.size() > kMaxPath) {
@@ -117,7 +118,8 @@ class Dialog {
     if ((settings_.options & ofOverwritePrompt) != 0 && Exists(verdict.path)) {
       std::string answer;
       LineEditor::Outcome outcome = editor_.ReadLine(
-          LastComponent(verdict.path) + " already exists. Replace it? [y/N] ", false, &answer);
+          Concat({LastComponent(verdict.path), " already exists. Replace it? [y/N] "}), false,
+          &answer);
       verdict.give_up = outcome == LineEditor::Outcome::kGone;
       verdict.accepted = outcome == LineEditor::Outcome::kLine && IsYes(answer);
       return verdict;
