@@ -51,8 +51,14 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// "y" or "yes" in any letter case.
 bool IsYes(std::string_view answer) {
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+  if (answer.size() != 1 && answer.size() != 3) return false;
+  constexpr std::string_view kYes = "yes";
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    if ((answer[i] | 0x20) != kYes[i]) return false;
+  }
+  return true;
 }
 
 // One showing of the dialog: the state that its questions share.
@@ -102,30 +108,29 @@ class Dialog {
     verdict.path = resolved.names_folder
                        ? resolved.path
                        : WithDefaultExtension(resolved.path, settings_.default_ext);
-    if (resolved.names_folder || IsFolder(verdict.path)) {
-      verdict.give_up = !editor_.WriteLine(Concat({verdict.path, " is a folder."}));
-      return verdict;
-    }
-    std::string parent = ParentOf(verdict.path);
-    if (!IsFolder(parent)) {
-      verdict.give_up = !editor_.WriteLine(Concat({"Folder ", parent, " does not exist."}));
-      return verdict;
-    }
-    if (verdict.path.size() > kMaxPath) {
+    if (std::optional<std::string> refusal = Refusal(resolved.names_folder, verdict.path)) {
+      verdict.give_up = !editor_.WriteLine(*refusal);
+    } else if (verdict.path.size() > kMaxPath) {
       verdict.give_up = true;
-      return verdict;
-    }
-    if ((settings_.options & ofOverwritePrompt) != 0 && Exists(verdict.path)) {
+    } else if ((settings_.options & ofOverwritePrompt) != 0 && Exists(verdict.path)) {
       std::string answer;
       LineEditor::Outcome outcome = editor_.ReadLine(
           Concat({LastComponent(verdict.path), " already exists. Replace it? [y/N] "}), false,
           &answer);
       verdict.give_up = outcome == LineEditor::Outcome::kGone;
       verdict.accepted = outcome == LineEditor::Outcome::kLine && IsYes(answer);
-      return verdict;
+    } else {
+      verdict.accepted = true;
     }
-    verdict.accepted = true;
     return verdict;
+  }
+
+  // Why `path` cannot be a file to write, if it cannot.
+  static std::optional<std::string> Refusal(bool names_folder, const std::string& path) {
+    if (names_folder || IsFolder(path)) return Concat({path, " is a folder."});
+    std::string parent = ParentOf(path);
+    if (!IsFolder(parent)) return Concat({"Folder ", parent, " does not exist."});
+    return std::nullopt;
   }
 
   const SaveDialogSettings& settings_;
