@@ -86,6 +86,17 @@ void RemoveHandlers() {
   }
 }
 
+// Sets what the handlers set up again after a stop, with the handlers held
+// off so that none of them sees it half written.
+void SetEditing(const termios& settings) {
+  sigset_t handled, previous;
+  sigemptyset(&handled);
+  for (int signal_number : kHandledSignals) sigaddset(&handled, signal_number);
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  signal_state.editing = settings;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 termios Unechoed(termios settings) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
   settings.c_cc[VMIN] = 1;
@@ -128,13 +139,13 @@ ControllingTerminal::~ControllingTerminal() {
 }
 
 void ControllingTerminal::KeysUnechoed() {
-  signal_state.editing = Unechoed(saved_);
-  SetSettings(fd_, TCSANOW, signal_state.editing);
+  SetEditing(Unechoed(saved_));
+  SetSettings(fd_, TCSANOW, Unechoed(saved_));
 }
 
 void ControllingTerminal::KeysUnechoedDroppingTypeAhead() {
-  signal_state.editing = Unechoed(saved_);
-  SetSettings(fd_, TCSAFLUSH, signal_state.editing);
+  SetEditing(Unechoed(saved_));
+  SetSettings(fd_, TCSAFLUSH, Unechoed(saved_));
 }
 
 void ControllingTerminal::Restore() { SetSettings(fd_, TCSANOW, saved_); }
