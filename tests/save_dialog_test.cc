@@ -264,6 +264,16 @@ TEST_F(SaveDialogTest, AfterAStopTheDialogIsSetUpAgainAndDrawnAnew) {
   }
 }
 
+TEST(SaveDialogModuleTest, TheProgramItselfLinksNoLineEditing) {
+  // The dialog's library is loaded with its module, only when a dialog is shown.
+  RunOptions options;
+  options.argv = {"/usr/bin/ldd", BinDir() + "/orvantis-guid"};
+  options.env = {{"PATH", "/usr/bin:/bin"}};
+  RunResult run = RunProgram(options);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out.find("libedit"), std::string::npos) << run.out;
+}
+
 TEST(SaveDialogWithoutTerminalTest, NoControllingTerminalMeansNotSavedAndNothingCreated) {
   Sandbox sandbox;
   sandbox.MakeSqliteTable(
