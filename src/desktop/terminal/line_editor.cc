@@ -47,10 +47,13 @@ LineEditor::LineEditor(ControllingTerminal& tty, Completer completer)
   el_set(editor_, EL_GETCFN, &LineEditor::ReadKey);
   // Ctrl-C is a key while editing, not a signal.
   el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
-  el_set(editor_, EL_ADDFN, "orvantis-cancel", "Cancel", &LineEditor::Cancel);
-  el_set(editor_, EL_ADDFN, "orvantis-delete-or-cancel", "Delete, or cancel on an empty line",
-         &LineEditor::DeleteOrCancel);
-  el_set(editor_, EL_ADDFN, "orvantis-complete", "Complete a file name", &LineEditor::CompleteKey);
+  // The wide form keeps the names as given; the narrow one copies them and never
+  // frees the copies.
+  el_wset(editor_, EL_ADDFN, L"orvantis-cancel", L"Cancel", &LineEditor::Cancel);
+  el_wset(editor_, EL_ADDFN, L"orvantis-delete-or-cancel", L"Delete, or cancel on an empty line",
+          &LineEditor::DeleteOrCancel);
+  el_wset(editor_, EL_ADDFN, L"orvantis-complete", L"Complete a file name",
+          &LineEditor::CompleteKey);
   el_set(editor_, EL_BIND, "^C", "orvantis-cancel", nullptr);
   el_set(editor_, EL_BIND, "^G", "orvantis-cancel", nullptr);
   el_set(editor_, EL_BIND, "^D", "orvantis-delete-or-cancel", nullptr);
