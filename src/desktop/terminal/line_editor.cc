@@ -41,12 +41,20 @@ LineEditor::LineEditor(ControllingTerminal& tty, Completer completer)
   if (in_ == nullptr || out_ == nullptr) return;
   editor_ = el_init("orvantis-guid", in_, out_, out_);
   if (editor_ == nullptr) return;
+  Configure();
+  BindKeys();
+}
+
+void LineEditor::Configure() {
   el_set(editor_, EL_CLIENTDATA, this);
   el_set(editor_, EL_EDITOR, "emacs");
   el_set(editor_, EL_PROMPT, &LineEditor::PromptText);
   el_set(editor_, EL_GETCFN, &LineEditor::ReadKey);
   // Ctrl-C is a key while editing, not a signal.
   el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
+}
+
+void LineEditor::BindKeys() {
   // The wide form keeps the names as given; the narrow one copies them and never
   // frees the copies.
   el_wset(editor_, EL_ADDFN, L"orvantis-cancel", L"Cancel", &LineEditor::Cancel);

@@ -50,6 +50,8 @@ class LineEditor {
   static unsigned char CompleteKey(editline* editor, int key);
   static LineEditor& Of(editline* editor);
 
+  void Configure();
+  void BindKeys();
   unsigned char ShowCompletion();
   void ListMatches(const std::vector<std::string>& matches);
 
