@@ -2,6 +2,7 @@
 // properties on every platform; each platform shows its own dialog.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace orvantis {
