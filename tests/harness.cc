@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -69,7 +70,11 @@ Child::Child(const RunOptions& options) : state_(new State) {
   pid_t pid = fork();
   if (pid < 0) Die("fork");
   if (pid == 0) {
-    setsid();  // no controlling terminal
+    setsid();  // no controlling terminal, unless one is given
+    if (options.controlling_terminal >= 0 &&
+        ioctl(options.controlling_terminal, TIOCSCTTY, 0) != 0) {
+      _exit(126);
+    }
     auto place = [](const Stream& stream, int pipe_end, int target, bool input) {
       int fd = -1;
       switch (stream.kind) {
@@ -111,7 +116,13 @@ Child::Child(const RunOptions& options) : state_(new State) {
   s.err_fd = err_pipe[0];
   keep(s.err_fd, err_pipe[1]);
   s.input = options.in.text;
-  if (s.in_fd >= 0 && s.input.empty()) {
+  // What fits in the pipe goes now: a test that talks to the child on a
+  // terminal before Wait() must not leave it waiting for its answers.
+  if (s.in_fd >= 0 && !s.input.empty()) {
+    ssize_t w = write(s.in_fd, s.input.data(), s.input.size());
+    if (w > 0) s.written = static_cast<std::size_t>(w);
+  }
+  if (s.in_fd >= 0 && s.written == s.input.size()) {
     close(s.in_fd);
     s.in_fd = -1;
   }
@@ -129,6 +140,10 @@ Child::~Child() {
     if (fd >= 0) close(fd);
   }
   delete state_;
+}
+
+void Child::Signal(int signal_number) {
+  if (state_ != nullptr && state_->pid > 0) kill(state_->pid, signal_number);
 }
 
 RunResult Child::Wait() {

@@ -28,6 +28,9 @@ struct RunOptions {
   std::string cwd;
   Stream in, out, err;
   int timeout_seconds = 60;
+  // A terminal descriptor (e.g. PseudoTerminal::slave()) that becomes the run's
+  // controlling terminal; -1: none.
+  int controlling_terminal = -1;
   // Runs in the child just before exec (e.g. to drop privileges).
   std::function<void()> before_exec;
 };
@@ -51,6 +54,8 @@ class Child {
   ~Child();
   RunResult Wait();
   int pid() const;
+  // Sends `signal_number` to the child, if it has not been waited for.
+  void Signal(int signal_number);
 
  private:
   struct State;

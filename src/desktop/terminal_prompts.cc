@@ -1,20 +1,30 @@
 #include "desktop/terminal_prompts.h"
 
+#include "desktop/terminal_module.h"
+
 namespace orvantis {
 
 namespace {
 
-// No prompt can be shown yet: every prompt counts as refused.
-class NoPrompts : public TerminalPrompts {
+// Loads the terminal module at the first prompt and hands every prompt on.
+class ModulePrompts : public TerminalPrompts {
  public:
-  bool AskLoginPassword(std::string_view, std::string_view, Secret*) override { return false; }
-  bool AskTablePassword(std::string_view, bool, Secret*) override { return false; }
+  bool AskLoginPassword(std::string_view data_source, std::string_view user,
+                        Secret* password) override {
+    return Prompts().AskLoginPassword(data_source, user, password);
+  }
+  bool AskTablePassword(std::string_view table, bool again, Secret* password) override {
+    return Prompts().AskTablePassword(table, again, password);
+  }
+
+ private:
+  static TerminalPrompts& Prompts() { return *TerminalModule().prompts(); }
 };
 
 }  // namespace
 
 TerminalPrompts& ProgramPrompts() {
-  static NoPrompts prompts;
+  static ModulePrompts prompts;
   return prompts;
 }
 

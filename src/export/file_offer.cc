@@ -1,13 +1,51 @@
 #include "export/file_offer.h"
 
+#include <string>
+
+#include "desktop/save_dialog.h"
 #include "dialogue/ask_yes_no.h"
+#include "runtime/text_file.h"
+#include "runtime/try_finally.h"
 
 namespace orvantis {
 
-void OfferFileSave(Console& console, const Guid&) {
-  // No save dialog can be shown yet: a yes is a dialog that is not accepted.
-  AskYesNo(console, "Would you like to save this GUID to file? (Enter 'Y' or 'N') ");
+namespace {
+
+void WriteNotSaved(Console& console) {
   console.out.WriteLine("GUID not saved to file.");
+  console.out.WriteEmptyLine();
+}
+
+void ConfigureForText(SaveDialogSettings& settings) {
+  settings.default_ext = "txt";
+  settings.filter = "Text files (*.txt)|*.txt";
+  settings.options |= ofOverwritePrompt;
+  // initial_dir stays empty: the dialog starts in the current working
+  // directory, which on POSIX needs no process-wide setting.
+}
+
+// Writes the text to a fresh file; the close runs, and is tested, whether or
+// not the write succeeded.
+void SaveText(const std::string& path, const Guid& guid) {
+  TextFile file(path);
+  TryFinally([&] { file.Write(GuidToText(guid)); }, [&] { file.Close(); });
+}
+
+}  // namespace
+
+void OfferFileSave(Console& console, const Guid& guid) {
+  if (!AskYesNo(console, "Would you like to save this GUID to file? (Enter 'Y' or 'N') ")) {
+    WriteNotSaved(console);
+    return;
+  }
+  TSaveDialog dialog;  // exists only after the yes; released on every path
+  ConfigureForText(dialog.Settings());
+  if (!dialog.Execute()) {
+    WriteNotSaved(console);
+    return;
+  }
+  SaveText(dialog.FileName(), guid);
+  console.out.WriteLine("GUID saved to file \"" + dialog.FileName() + "\".");
   console.out.WriteEmptyLine();
 }
 
