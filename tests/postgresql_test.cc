@@ -294,7 +294,7 @@ TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
   ASSERT_EQ(add.exit_code, 0) << add.err;
   RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
   ASSERT_EQ(create.exit_code, 0) << create.err;
-  EXPECT_EQ(create.out, "Created the empty GUID table \"public\".\"scid\" in data source "
+  EXPECT_EQ(create.out, "Created the empty GUID table scid in schema public of data source "
                         "'Orvantis'\n");
   EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
 

@@ -198,14 +198,14 @@ int Remove(const std::string& name) {
 int CreateServerTable(const DataSource& source) {
   pg::ConnectionHandle connection = pg::Connect(source, EngineServices{});
   std::string table = pg::ServerTableName("scid.db");
-  pg::TableShape existing = pg::DescribeTable(connection.get(), table);
-  if (existing.present) throw Exception("A table already exists: " + existing.qualified_name);
-  std::string quoted = pg::QuoteIdentifier(connection.get(), table);
-  pg::Execute(connection.get(), "CREATE TABLE " + quoted +
+  if (pg::DescribeTable(connection.get(), table).present) {
+    throw Exception("Data source '" + source.name + "' already has a table " + table);
+  }
+  pg::Execute(connection.get(), "CREATE TABLE " + pg::QuoteIdentifier(connection.get(), table) +
                                     " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
-  pg::TableShape created = pg::DescribeTable(connection.get(), table);
-  std::cout << "Created the empty GUID table " << created.qualified_name << " in data source '"
-            << source.name << "'\n";
+  pg::ResultHandle schema = pg::Execute(connection.get(), "SELECT current_schema()");
+  std::cout << "Created the empty GUID table " << table << " in schema "
+            << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
   return 0;
 }
 

@@ -29,8 +29,8 @@ constexpr Oid kByteaOid = 17;
 // The commit of the first record is durable even where the server or the role
 // relaxed it; set only where the server has the setting.
 constexpr const char* kDurableCommit =
-    "SELECT set_config(name, 'on', true) FROM pg_catalog.pg_settings "
-    "WHERE name = 'synchronous_commit'";
+    "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
+    "THEN set_config('synchronous_commit', 'on', true) END";
 
 // A collision with another run's transaction: the write starts again.
 struct Conflict {
@@ -103,7 +103,7 @@ std::string PostgresqlCursor::FirstRecordQuery() const {
                                                 column + " from 1 for 16)");
   }
   if (columns.empty()) columns = "true";
-  return "SELECT " + columns + " FROM " + shape_.qualified_name + shape_.order_by + " LIMIT 1";
+  return "SELECT " + columns + " FROM " + shape_.quoted_name + shape_.order_by + " LIMIT 1";
 }
 
 ResultHandle PostgresqlCursor::Step(const std::string& sql, const std::vector<Parameter>& parameters,
@@ -152,7 +152,7 @@ bool PostgresqlCursor::StartWrite() {
 void PostgresqlCursor::Insert() {
   const auto& [field, guid] = *pending_;
   std::string bytes(reinterpret_cast<const char*>(guid.image.data()), guid.image.size());
-  Step("INSERT INTO " + shape_.qualified_name + " (" +
+  Step("INSERT INTO " + shape_.quoted_name + " (" +
            QuoteIdentifier(connection_, shape_.fields.at(field).name) + ") VALUES ($1)",
        {{bytes, kByteaOid, true}});
 }

@@ -11,31 +11,30 @@ namespace orvantis::pg {
 namespace {
 
 // One round trip: the name's table (to_regclass: NULL when the name finds
-// nothing), whether this session can add to it, its columns and its primary
-// key. The same trip turns synchronized scans off where the server has them, so
-// that a table without a key shows its first stored record, not wherever
-// another scan happens to be.
+// nothing), whether this session can add to it, its primary key and its
+// columns. The same trip turns synchronized scans off where the server has
+// them, so that a table without a key shows its first stored record, not
+// wherever another scan happens to be. Few catalogs are joined: planning a
+// join of catalogs is most of the time that a new session spends on this.
 constexpr const char* kDescribe = R"(
-SELECT n.nspname, c.relname,
+SELECT r.oid IS NOT NULL,
        current_setting('transaction_read_only') = 'on'
-         OR NOT has_any_column_privilege(c.oid, 'INSERT'),
-       (SELECT count(set_config(s.name, 'off', false)) FROM pg_catalog.pg_settings s
-         WHERE s.name = 'synchronize_seqscans'),
+         OR NOT has_any_column_privilege(r.oid, 'INSERT'),
+       CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL
+            THEN set_config('synchronize_seqscans', 'off', false) END,
        (SELECT i.indkey::text FROM pg_catalog.pg_index i
-         WHERE i.indrelid = c.oid AND i.indisprimary),
+         WHERE i.indrelid = r.oid AND i.indisprimary),
        a.attnum, a.attname, a.atttypid = 'pg_catalog.bytea'::pg_catalog.regtype,
        pg_catalog.format_type(a.atttypid, a.atttypmod),
        a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '',
        a.attgenerated <> ''
   FROM (SELECT pg_catalog.to_regclass($1) AS oid) r
-  LEFT JOIN pg_catalog.pg_class c ON c.oid = r.oid
-  LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
   LEFT JOIN pg_catalog.pg_attribute a
-         ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
+         ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
  ORDER BY a.attnum)";
 
 enum Column {
-  kSchema, kName, kReadOnly, kSettings, kKey,
+  kPresent, kReadOnly, kSettings, kKey,
   kNumber, kField, kIsBytes, kType, kRequired, kGenerated
 };
 
@@ -72,10 +71,9 @@ TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
   ResultHandle result = Execute(connection, kDescribe, {{quoted}});
   const PGresult* rows = result.get();
   TableShape shape;
-  if (PQntuples(rows) == 0 || PQgetisnull(rows, 0, kSchema)) return shape;
+  if (PQntuples(rows) == 0 || !Flag(rows, 0, kPresent)) return shape;
   shape.present = true;
-  shape.qualified_name = QuoteIdentifier(connection, Text(rows, 0, kSchema)) + "." +
-                         QuoteIdentifier(connection, Text(rows, 0, kName));
+  shape.quoted_name = quoted;
   shape.read_only = Flag(rows, 0, kReadOnly);
   std::map<int, std::string> names;
   for (int row = 0; row < PQntuples(rows); ++row) {
