@@ -49,14 +49,16 @@ const PostgresqlServer& Server() {
 std::string SuperuserQuery(const std::string& database, const std::string& sql) {
   const PostgresqlServer& server = Server();
   const char* keywords[] = {"host", "port", "user", "password", "dbname", nullptr};
-  const char* values[] = {"127.0.0.1", server.port.c_str(), "postgres",
-                          server.superuser_password.c_str(), database.c_str(), nullptr};
+  const char* values[] = {"127.0.0.1",      server.port.c_str(),
+                          "postgres",       server.superuser_password.c_str(),
+                          database.c_str(), nullptr};
   std::unique_ptr<PGconn, void (*)(PGconn*)> connection(PQconnectdbParams(keywords, values, 0),
                                                         PQfinish);
   if (PQstatus(connection.get()) != CONNECTION_OK) {
     throw std::runtime_error(std::string("test connection: ") + PQerrorMessage(connection.get()));
   }
-  PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      connection.get(), [](void*, const char*) {}, nullptr);
   std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(connection.get(), sql.c_str()),
                                                         PQclear);
   ExecStatusType status = PQresultStatus(result.get());
@@ -68,8 +70,8 @@ std::string SuperuserQuery(const std::string& database, const std::string& sql) 
   for (int row = 0; row < PQntuples(result.get()); ++row) {
     for (int column = 0; column < PQnfields(result.get()); ++column) {
       if (column > 0) rows += "|";
-      rows += PQgetisnull(result.get(), row, column) ? "NULL"
-                                                      : PQgetvalue(result.get(), row, column);
+      rows +=
+          PQgetisnull(result.get(), row, column) ? "NULL" : PQgetvalue(result.get(), row, column);
     }
     rows += "\n";
   }

@@ -31,7 +31,8 @@ std::string ShownGuid(const RunResult& run) {
   return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
 }
 
-const std::regex kFreshGuid("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+const std::regex kFreshGuid(
+    "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
 
 struct TableCase {
   const char* name;
@@ -61,7 +62,6 @@ TEST_P(PostgresqlTableTest, ShowsTheFirstRecordAndChangesNothing) {
 const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
 const std::string kData = "CREATE TABLE scid (\"Data\" bytea);";
-
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, PostgresqlTableTest,
@@ -130,8 +130,7 @@ TEST(PostgresqlTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
     db.Execute(c.sql);
     db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
     Sandbox sandbox;
-    UseServer(sandbox, c.socket ? db.SocketConnection() : db.TcpConnection(), kUser,
-              kUserPassword);
+    UseServer(sandbox, c.socket ? db.SocketConnection() : db.TcpConnection(), kUser, kUserPassword);
     RunResult first = sandbox.RunGuid("");
     std::string guid = ShownGuid(first);
     ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << c.name << ": " << first.out;
@@ -146,8 +145,10 @@ TEST(PostgresqlTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
 TEST(PostgresqlTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
   TestDatabase db;
   // A table of that name outside the search path does not count.
-  db.Execute("CREATE SCHEMA elsewhere; CREATE TABLE elsewhere.scid (Data bytea);"
-             "INSERT INTO elsewhere.scid VALUES (" + std::string(kCounting) + ")");
+  db.Execute(
+      "CREATE SCHEMA elsewhere; CREATE TABLE elsewhere.scid (Data bytea);"
+      "INSERT INTO elsewhere.scid VALUES (" +
+      std::string(kCounting) + ")");
   Sandbox sandbox;
   UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
   RunResult run = sandbox.RunGuid("");
@@ -174,8 +175,7 @@ TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
       {"read-only role, a record", kReadOnlyUser, "SELECT, INSERT", true, kCountingShown},
       {"read-only role, empty", kReadOnlyUser, "SELECT, INSERT", false,
        FailureDialogue("Cannot modify a read-only dataset")},
-      {"insert only", kUser, "INSERT", false,
-       FailureDialogue("permission denied for table scid")},
+      {"insert only", kUser, "INSERT", false, FailureDialogue("permission denied for table scid")},
   };
   for (const Case& c : cases) {
     TestDatabase db;
@@ -223,19 +223,20 @@ TEST(PostgresqlTest, AServerThatCannotBeReachedIsAFailure) {
       {"wrong password", db.TcpConnection(), "not-the-password", 0600,
        FailureDialogue("connection to server at \"127.0.0.1\", port " + port +
                        " failed: FATAL:  password authentication failed for user \"orvantis\""
-                       "\npassword retrieved from file \"" + pgpass + "\"")},
+                       "\npassword retrieved from file \"" +
+                       pgpass + "\"")},
       {"no password and no terminal", db.TcpConnection(), "", 0600,
        FailureDialogue("Cannot connect to database 'Orvantis'")},
       // libpq ignores a password file that others can read, and warns on
       // standard error, which must stay silent.
       {"a password file that others can read", db.TcpConnection(), kUserPassword, 0644,
        FailureDialogue("Cannot connect to database 'Orvantis'")},
-      {"a password in the connection", db.TcpConnection() + " password=" + kUserPassword, "",
-       0600,
+      {"a password in the connection", db.TcpConnection() + " password=" + kUserPassword, "", 0600,
        FailureDialogue("The connection of data source 'Orvantis' holds a password; passwords "
                        "are never kept with a data source")},
-      {"a password in a URI", "postgresql://orvantis:" + std::string(kUserPassword) +
-                                  "@127.0.0.1:" + port + "/" + db.name(),
+      {"a password in a URI",
+       "postgresql://orvantis:" + std::string(kUserPassword) + "@127.0.0.1:" + port + "/" +
+           db.name(),
        "", 0600,
        FailureDialogue("The connection of data source 'Orvantis' holds a password; passwords "
                        "are never kept with a data source")},
@@ -294,8 +295,9 @@ TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
   ASSERT_EQ(add.exit_code, 0) << add.err;
   RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
   ASSERT_EQ(create.exit_code, 0) << create.err;
-  EXPECT_EQ(create.out, "Created the empty GUID table scid in schema public of data source "
-                        "'Orvantis'\n");
+  EXPECT_EQ(create.out,
+            "Created the empty GUID table scid in schema public of data source "
+            "'Orvantis'\n");
   EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
 
   RunResult first = sandbox.RunGuid("");

@@ -20,9 +20,7 @@ class PostgresqlConnection : public Connection {
   explicit PostgresqlConnection(pg::ConnectionHandle connection)
       : connection_(std::move(connection)) {}
 
-  bool TableExists(const std::string& table_name) override {
-    return Describe(table_name).present;
-  }
+  bool TableExists(const std::string& table_name) override { return Describe(table_name).present; }
 
   // The open uses the description that the existence test fetched.
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {

@@ -99,15 +99,15 @@ std::string PostgresqlCursor::FirstRecordQuery() const {
   for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
     if (!shape_.is_bytes[i]) continue;
     std::string column = QuoteIdentifier(connection_, shape_.fields[i].name);
-    columns += (columns.empty() ? "" : ", ") + ("octet_length(" + column + "), substring(" +
-                                                column + " from 1 for 16)");
+    columns += (columns.empty() ? "" : ", ") +
+               ("octet_length(" + column + "), substring(" + column + " from 1 for 16)");
   }
   if (columns.empty()) columns = "true";
   return "SELECT " + columns + " FROM " + shape_.quoted_name + shape_.order_by + " LIMIT 1";
 }
 
-ResultHandle PostgresqlCursor::Step(const std::string& sql, const std::vector<Parameter>& parameters,
-                                    Format format) {
+ResultHandle PostgresqlCursor::Step(const std::string& sql,
+                                    const std::vector<Parameter>& parameters, Format format) {
   ResultHandle result = Run(connection_, sql, parameters, format);
   if (Succeeded(result.get())) return result;
   std::string state = SqlState(result.get());

@@ -93,9 +93,8 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
     while (!why.empty() && why.back() == '\n') why.pop_back();
     // libpq's message may quote a piece of the text; where a password may
     // stand, none of it is shown.
-    bool may_hold_password =
-        strcasestr(connection.c_str(), "password") != nullptr ||
-        connection.find('@') != std::string::npos;
+    bool may_hold_password = strcasestr(connection.c_str(), "password") != nullptr ||
+                             connection.find('@') != std::string::npos;
     throw EDBEngineError("The connection of data source '" + data_source + "' cannot be read" +
                          (may_hold_password ? "" : ": " + why));
   }

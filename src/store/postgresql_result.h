@@ -47,8 +47,7 @@ std::string ConnectionErrorText(const PGconn* connection);
 
 // Runs `sql` and fails with the engine's message unless it succeeded.
 ResultHandle Execute(PGconn* connection, const std::string& sql,
-                     const std::vector<Parameter>& parameters = {},
-                     Format format = Format::kText);
+                     const std::vector<Parameter>& parameters = {}, Format format = Format::kText);
 
 // `name` as a quoted identifier, so that it is only ever taken as a name.
 std::string QuoteIdentifier(PGconn* connection, const std::string& name);

@@ -34,8 +34,16 @@ SELECT r.oid IS NOT NULL,
  ORDER BY a.attnum)";
 
 enum Column {
-  kPresent, kReadOnly, kSettings, kKey,
-  kNumber, kField, kIsBytes, kType, kRequired, kGenerated
+  kPresent,
+  kReadOnly,
+  kSettings,
+  kKey,
+  kNumber,
+  kField,
+  kIsBytes,
+  kType,
+  kRequired,
+  kGenerated
 };
 
 bool Flag(const PGresult* result, int row, int column) {
@@ -54,7 +62,8 @@ std::string OrderBy(PGconn* connection, const std::string& key,
   for (int number; numbers >> number;) {
     auto name = names.find(number);
     if (name == names.end()) continue;  // an expression: not a column of ours
-    order_by += (order_by.empty() ? " ORDER BY " : ", ") + QuoteIdentifier(connection, name->second);
+    order_by +=
+        (order_by.empty() ? " ORDER BY " : ", ") + QuoteIdentifier(connection, name->second);
   }
   return order_by;
 }

@@ -15,7 +15,7 @@ namespace orvantis::pg {
 struct TableShape {
   bool present = false;
   std::string quoted_name;  // found in the search path, as the existence test found it
-  bool read_only = false;      // a read-only transaction, or no INSERT privilege
+  bool read_only = false;   // a read-only transaction, or no INSERT privilege
   std::vector<FieldDef> fields;
   std::vector<bool> is_bytes;  // per field: bytea, the one type that can hold a GUID
   std::string order_by;        // the primary key's columns, or "" for storage order
