@@ -47,7 +47,9 @@ std::string Sandbox::Query(const std::string& sql) const {
   auto collect = [](void* out, int columns, char** values, char**) {
     std::string& text = *static_cast<std::string*>(out);
     for (int i = 0; i < columns; ++i) {
-      text += (i ? "|" : "") + std::string(values[i] != nullptr ? values[i] : "NULL");
+      // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "a" + string.
+      if (i > 0) text += '|';
+      text += values[i] != nullptr ? values[i] : "NULL";
     }
     text += "\n";
     return 0;
