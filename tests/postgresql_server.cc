@@ -46,21 +46,26 @@ const PostgresqlServer& Server() {
   return server;
 }
 
-std::string SuperuserQuery(const std::string& database, const std::string& sql) {
+Session::Session(const std::string& database) {
   const PostgresqlServer& server = Server();
   const char* keywords[] = {"host", "port", "user", "password", "dbname", nullptr};
   const char* values[] = {"127.0.0.1",      server.port.c_str(),
                           "postgres",       server.superuser_password.c_str(),
                           database.c_str(), nullptr};
-  std::unique_ptr<PGconn, void (*)(PGconn*)> connection(PQconnectdbParams(keywords, values, 0),
-                                                        PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) {
-    throw std::runtime_error(std::string("test connection: ") + PQerrorMessage(connection.get()));
+  connection_ = PQconnectdbParams(keywords, values, 0);
+  if (PQstatus(connection_) != CONNECTION_OK) {
+    std::string why = PQerrorMessage(connection_);
+    PQfinish(connection_);
+    throw std::runtime_error("test connection: " + why);
   }
   PQsetNoticeProcessor(
-      connection.get(), [](void*, const char*) {}, nullptr);
-  std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(connection.get(), sql.c_str()),
-                                                        PQclear);
+      connection_, [](void*, const char*) {}, nullptr);
+}
+
+Session::~Session() { PQfinish(connection_); }
+
+std::string Session::Query(const std::string& sql) {
+  std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(connection_, sql.c_str()), PQclear);
   ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     throw std::runtime_error("test statement failed: " + sql + ": " +
@@ -76,6 +81,10 @@ std::string SuperuserQuery(const std::string& database, const std::string& sql) 
     rows += "\n";
   }
   return rows;
+}
+
+std::string SuperuserQuery(const std::string& database, const std::string& sql) {
+  return Session(database).Query(sql);
 }
 
 TestDatabase::TestDatabase() : name_(RandomName()) {

@@ -2,6 +2,8 @@
 // (tests/postgresql-server), and a database of its own for each test.
 #pragma once
 
+#include <libpq-fe.h>
+
 #include <string>
 
 #include "sandbox.h"
@@ -43,6 +45,20 @@ class TestDatabase {
 
  private:
   std::string name_;
+};
+
+// A session of the superuser that stays open, for a transaction that another
+// program meets halfway.
+class Session {
+ public:
+  explicit Session(const std::string& database);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  std::string Query(const std::string& sql);
+
+ private:
+  PGconn* connection_;
 };
 
 // Runs `sql` in the database `database` as the superuser.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -140,6 +141,33 @@ TEST(PostgresqlTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
     EXPECT_EQ(db.Query("SELECT count(*), octet_length(Data) FROM scid GROUP BY 2"), "1|16\n")
         << c.name;
   }
+}
+
+// Another program's transaction stores the first record while this run waits
+// to insert its own: the server ends this run's write in a conflict, and the
+// run starts it again, finds the other record and shows it.
+TEST(PostgresqlTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
+  TestDatabase db;
+  // Every record gets the key 1: the run's insert waits for the other one's.
+  db.Execute("CREATE TABLE scid (id int PRIMARY KEY DEFAULT 1, Data bytea)");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  Session other(db.name());
+  other.Query("BEGIN ISOLATION LEVEL SERIALIZABLE");
+  other.Query("SELECT * FROM scid");
+  other.Query("INSERT INTO scid VALUES (1, " + std::string(kOnes) + ")");
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  Child run(sandbox.GuidRun(""));
+  const std::string waiting =
+      "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + db.name() +
+      "' AND application_name = 'orvantis-guid' AND wait_event_type = 'Lock'";
+  for (int i = 0; i < 3000 && db.Query(waiting) != "1\n"; ++i) usleep(10000);
+  ASSERT_EQ(db.Query(waiting), "1\n");
+  other.Query("COMMIT");
+  RunResult result = run.Wait();
+  EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "1\n");
 }
 
 TEST(PostgresqlTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
