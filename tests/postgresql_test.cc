@@ -187,7 +187,8 @@ TEST(PostgresqlTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
 
 // A table that the role may read but not add to, or that it can only reach
 // in read-only transactions: a record is read as usual; an empty table is not
-// written. A table that it may not read at all is a failure, never absent.
+// written. A table that it may not read at all, or whose schema it may not
+// use, is a failure, never absent.
 TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
   struct Case {
     const char* name;
@@ -204,10 +205,19 @@ TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
       {"read-only role, empty", kReadOnlyUser, "SELECT, INSERT", false,
        FailureDialogue("Cannot modify a read-only dataset")},
       {"insert only", kUser, "INSERT", false, FailureDialogue("permission denied for table scid")},
+      {"a schema that the role may not use", kUser, "SELECT, INSERT", true,
+       FailureDialogue("permission denied for schema hidden")},
   };
   for (const Case& c : cases) {
     TestDatabase db;
-    db.Execute(kData);
+    // The table is in a schema of the search path that only the last case
+    // leaves unusable.
+    db.Execute("CREATE SCHEMA hidden; ALTER DATABASE " + db.name() +
+               " SET search_path = hidden, public");
+    if (c.shown.find("schema hidden") == std::string::npos) {
+      db.Execute(std::string("GRANT USAGE ON SCHEMA hidden TO ") + c.user);
+    }
+    db.Execute("CREATE TABLE hidden.scid (Data bytea)");
     if (c.with_record) db.Execute("INSERT INTO scid VALUES (" + std::string(kCounting) + ")");
     db.Execute(std::string("GRANT ") + c.privileges + " ON scid TO " + c.user);
     std::string before = TableText(db);

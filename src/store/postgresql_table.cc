@@ -33,6 +33,20 @@ SELECT r.oid IS NOT NULL,
          ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
  ORDER BY a.attnum)";
 
+// A search path leaves out the schemas that the user may not use, so a table
+// there looks absent. Asked only when the table is not found: a schema named
+// in the search path (or the user's own, which the default path names) that
+// holds a table of that name but that the user may not use.
+constexpr const char* kHiddenSchema = R"(
+SELECT n.nspname
+  FROM pg_catalog.pg_class c
+  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+ WHERE c.relname = $1 AND NOT has_schema_privilege(n.oid, 'USAGE')
+   AND (n.nspname = ANY (string_to_array(
+          replace(replace(current_setting('search_path'), ' ', ''), '"', ''), ','))
+        OR n.nspname = current_user)
+ LIMIT 1)";
+
 enum Column {
   kPresent,
   kReadOnly,
@@ -75,12 +89,27 @@ std::string ServerTableName(const std::string& table_name) {
   return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
 }
 
+namespace {
+
+void RefuseHiddenTable(PGconn* connection, const std::string& name) {
+  ResultHandle hidden = Execute(connection, kHiddenSchema, {{name}});
+  if (PQntuples(hidden.get()) > 0) {
+    throw EDBEngineError("permission denied for schema " + Text(hidden.get(), 0, 0));
+  }
+}
+
+}  // namespace
+
 TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
-  std::string quoted = QuoteIdentifier(connection, ServerTableName(table_name));
+  std::string name = ServerTableName(table_name);
+  std::string quoted = QuoteIdentifier(connection, name);
   ResultHandle result = Execute(connection, kDescribe, {{quoted}});
   const PGresult* rows = result.get();
   TableShape shape;
-  if (PQntuples(rows) == 0 || !Flag(rows, 0, kPresent)) return shape;
+  if (PQntuples(rows) == 0 || !Flag(rows, 0, kPresent)) {
+    RefuseHiddenTable(connection, name);
+    return shape;
+  }
   shape.present = true;
   shape.quoted_name = quoted;
   shape.read_only = Flag(rows, 0, kReadOnly);
