@@ -90,7 +90,7 @@ TEST(PostgresqlLoginTest, ThePromptIsShownOnceAndOnlyWhenNothingElseGivesThePass
     }
     EXPECT_EQ(failure, c.failure) << c.name;
     EXPECT_EQ(prompts.asked, c.asked) << c.name;
-    if (c.asked > 0) EXPECT_EQ(prompts.asked_with, "Orvantis/orvantis") << c.name;
+    EXPECT_EQ(prompts.asked_with, c.asked > 0 ? "Orvantis/orvantis" : "") << c.name;
   }
 }
 
