@@ -32,9 +32,12 @@ constexpr const char* kDurableCommit =
     "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
     "THEN set_config('synchronous_commit', 'on', true) END";
 
-// A collision with another run's transaction: the write starts again.
-struct Conflict {
-  std::string message;
+// A collision with another run's transaction: the write starts again. Outside
+// a write (a session whose reads are serializable too) it is an ordinary
+// failure with the server's message.
+class Conflict : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
 };
 
 void BackOff(int attempt) {
@@ -112,7 +115,7 @@ ResultHandle PostgresqlCursor::Step(const std::string& sql,
   if (Succeeded(result.get())) return result;
   std::string state = SqlState(result.get());
   std::string message = ErrorText(result.get(), connection_);
-  if (state == "40001" || state == "40P01") throw Conflict{message};
+  if (state == "40001" || state == "40P01") throw Conflict(message);
   if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
   throw EDBEngineError(message);
 }
@@ -178,7 +181,7 @@ bool PostgresqlCursor::Retrying(Attempt attempt, bool after_conflict) {
       return attempt();
     } catch (const Conflict& conflict) {
       RollBack();
-      if (number == kMaxAttempts) throw EDBEngineError(conflict.message);
+      if (number == kMaxAttempts) throw EDBEngineError(conflict.Message());
     }
   }
 }
