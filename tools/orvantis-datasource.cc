@@ -19,6 +19,8 @@
 #include "runtime/exception.h"
 #include "runtime/try_finally.h"
 #include "store/data_source.h"
+#include "store/postgresql_login.h"
+#include "store/postgresql_table.h"
 #include "store/table.h"
 #include "store/table_file.h"
 
@@ -34,8 +36,12 @@ constexpr const char* kUsage =
     "  list                       list the data sources and the file that defines each\n"
     "  show NAME                  show a data source's settings and its GUID table\n"
     "  add NAME --dir PATH        add a STANDARD data source: a directory of table files\n"
+    "  add NAME --postgresql CONNECTION [--user USER]\n"
+    "                             add a POSTGRESQL data source: libpq keywords or a URI,\n"
+    "                             never a password (~/.pgpass or the login prompt gives it)\n"
     "  remove NAME                remove a data source from the file this tool writes\n"
     "  create-table NAME          create an empty GUID table scid.db in a data source\n"
+    "                             (on a server: the table scid in the search path)\n"
     "\n"
     "Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
     "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n"
@@ -123,14 +129,39 @@ int List() {
   return 0;
 }
 
+struct NewSource {
+  std::vector<std::string> settings;
+  std::string shown;  // what the confirmation says it is
+};
+
+// The settings of a new data source, from `add`'s arguments.
+NewSource NewSettings(const std::string& name, const std::vector<std::string>& args) {
+  if (args.size() == 3 && args[1] == "--dir") {
+    std::string path = Absolute(args[2]);
+    CheckValue("path", path);
+    return {{"type = STANDARD", "path = " + path}, "directory " + path};
+  }
+  bool with_user = args.size() == 5 && args[3] == "--user";
+  if ((args.size() == 3 || with_user) && args[1] == "--postgresql") {
+    pg::RefusePasswordIn(name, args[2]);
+    CheckValue("connection", args[2]);
+    NewSource source = {{"type = POSTGRESQL", "connection = " + args[2]}, "server " + args[2]};
+    if (with_user) {
+      CheckValue("user", args[4]);
+      source.settings.push_back("user = " + args[4]);
+    }
+    return source;
+  }
+  throw UsageError("add takes NAME --dir PATH, or NAME --postgresql CONNECTION [--user USER]");
+}
+
 int Add(const std::vector<std::string>& args) {
-  if (args.size() != 3 || args[1] != "--dir") throw UsageError("add takes NAME --dir PATH");
+  if (args.empty()) throw UsageError("add takes a data source name");
   const std::string& name = args[0];
   if (name.empty() || name.find_first_of("[]\r\n;#=") != std::string::npos) {
     throw UsageError("Not a data source name: " + name);
   }
-  std::string path = Absolute(args[2]);
-  CheckValue("path", path);
+  NewSource added = NewSettings(name, args);
   std::string file = WritableDataSourceFile();
   for (const DataSource& source : ReadDataSourceFile({file, false})) {
     if (SameName(source.name, name)) {
@@ -140,10 +171,9 @@ int Add(const std::vector<std::string>& args) {
   std::vector<std::string> lines = ReadLines(file);
   if (!lines.empty() && !lines.back().empty()) lines.push_back("");
   lines.push_back("[" + name + "]");
-  lines.push_back("type = STANDARD");
-  lines.push_back("path = " + path);
+  lines.insert(lines.end(), added.settings.begin(), added.settings.end());
   WriteLines(file, lines);
-  std::cout << "Added data source '" << name << "' (directory " << path << ") to " << file << "\n";
+  std::cout << "Added data source '" << name << "' (" << added.shown << ") to " << file << "\n";
   return 0;
 }
 
@@ -164,8 +194,25 @@ int Remove(const std::string& name) {
   return 0;
 }
 
+// A server's GUID table: scid in the connection's search path, one binary field
+// that holds 16 bytes or nothing.
+int CreateServerTable(const DataSource& source) {
+  pg::ConnectionHandle connection = pg::Connect(source, EngineServices{});
+  std::string table = pg::ServerTableName("scid.db");
+  if (pg::DescribeTable(connection.get(), table).present) {
+    throw Exception("Data source '" + source.name + "' already has a table " + table);
+  }
+  pg::Execute(connection.get(), "CREATE TABLE " + pg::QuoteIdentifier(connection.get(), table) +
+                                    " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
+  pg::ResultHandle schema = pg::Execute(connection.get(), "SELECT current_schema()");
+  std::cout << "Created the empty GUID table " << table << " in schema "
+            << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
+  return 0;
+}
+
 int CreateTable(const std::string& name) {
   DataSource source = LookUpDataSource(name);
+  if (source.type == "POSTGRESQL") return CreateServerTable(source);
   if (source.type != "STANDARD") {
     throw Exception("create-table does not support data sources of type " + source.type);
   }

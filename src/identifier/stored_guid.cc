@@ -24,7 +24,7 @@ Guid ReadOrStore(TTable& table, const GuidGenerator& generator) {
   }
   table.FieldByName("Data").SetData(fresh);
   table.Post();
-  table.FlushBuffers();
+  if (!table.FlushBuffers()) return ReadFirst(table);  // the other run's record won
   return fresh;
 }
 

@@ -100,7 +100,7 @@ void TTable::Post() {
   inserting_ = false;
 }
 
-void TTable::FlushBuffers() { OpenCursor().Commit(); }
+bool TTable::FlushBuffers() { return OpenCursor().CommitAppend(); }
 
 void TTable::Close() {
   inserting_ = false;

@@ -63,8 +63,10 @@ class TTable {
   bool AppendIfEmpty();
   // Stores the new record.
   void Post();
-  // Makes every stored change durable.
-  void FlushBuffers();
+  // Makes every stored change durable. False when the engine had to start the
+  // write again and found another program's record first: that record is then
+  // current, and nothing of ours was stored.
+  bool FlushBuffers();
   // Closes the table, dropping a record that was begun but not stored. May be
   // called twice.
   void Close();

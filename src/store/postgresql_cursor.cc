@@ -1,0 +1,253 @@
+// The open table of a PostgreSQL data source. The first record is read without
+// a lock or a transaction; only an empty table is written, in a serializable
+// transaction that looks again before it inserts, so that runs that start
+// together on an empty table store one record between them. Such runs collide
+// (SQLSTATE 40001, or 40P01): the loser rolls back, waits a random while and
+// starts again, and then finds the winner's record.
+
+#include <arpa/inet.h>
+#include <sys/random.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "runtime/exception.h"
+#include "store/postgresql_result.h"
+#include "store/postgresql_table.h"
+
+namespace orvantis::pg {
+
+namespace {
+
+constexpr int kMaxAttempts = 12;
+constexpr long kMaxBackOffMs = 500;
+constexpr Oid kByteaOid = 17;
+
+// The commit of the first record is durable even where the server or the role
+// relaxed it; set only where the server has the setting.
+constexpr const char* kDurableCommit =
+    "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
+    "THEN set_config('synchronous_commit', 'on', true) END";
+
+// A collision with another run's transaction: the write starts again. Outside
+// a write (a session whose reads are serializable too) it is an ordinary
+// failure with the server's message.
+class Conflict : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
+};
+
+void BackOff(int attempt) {
+  long cap = std::min(kMaxBackOffMs, 10L << std::min(attempt, 6));
+  unsigned int random = 0;
+  if (getrandom(&random, sizeof random, 0) != sizeof random) random = 0x9e3779b9u * attempt;
+  long ms = 1 + static_cast<long>(random % static_cast<unsigned long>(cap));
+  timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+std::uint32_t BigEndian32(const char* bytes) {
+  std::uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return ntohl(value);
+}
+
+class PostgresqlCursor : public Cursor {
+ public:
+  PostgresqlCursor(PGconn* connection, TableShape shape)
+      : connection_(connection), shape_(std::move(shape)), select_(FirstRecordQuery()) {}
+
+  void Open() { ReadFirstRecord(); }
+
+  const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
+  bool IsEmpty() override { return !has_record_; }
+  FieldValue Read(std::size_t field) override { return values_.at(field); }
+  bool ReadOnly() const override { return shape_.read_only; }
+  bool BeginAppendIfEmpty() override;
+  void Append(std::size_t field, const Guid& guid) override;
+  void Commit() override;
+  bool CommitAppend() override;
+  void Close() override;
+
+ private:
+  std::string FirstRecordQuery() const;
+  ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
+                    Format format = Format::kText);
+  void ReadFirstRecord();
+  bool StartWrite();
+  void Insert();
+  void FinishWrite();
+  void RollBack();
+  template <typename Attempt>
+  bool Retrying(Attempt attempt, bool after_conflict);
+
+  PGconn* connection_;
+  TableShape shape_;
+  std::string select_;
+  bool has_record_ = false;
+  std::vector<FieldValue> values_;
+  std::optional<std::pair<std::size_t, Guid>> pending_;
+  bool conflicted_ = false;
+};
+
+// Of each bytea field only its length and its first 16 bytes travel; fields of
+// other types are never fetched. Primary-key order where there is a key, else
+// the first record as stored.
+std::string PostgresqlCursor::FirstRecordQuery() const {
+  std::string columns;
+  for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
+    if (!shape_.is_bytes[i]) continue;
+    std::string column = QuoteIdentifier(connection_, shape_.fields[i].name);
+    columns += (columns.empty() ? "" : ", ") +
+               ("octet_length(" + column + "), substring(" + column + " from 1 for 16)");
+  }
+  if (columns.empty()) columns = "true";
+  return "SELECT " + columns + " FROM " + shape_.quoted_name + shape_.order_by + " LIMIT 1";
+}
+
+ResultHandle PostgresqlCursor::Step(const std::string& sql,
+                                    const std::vector<Parameter>& parameters, Format format) {
+  ResultHandle result = Run(connection_, sql, parameters, format);
+  if (Succeeded(result.get())) return result;
+  std::string state = SqlState(result.get());
+  std::string message = ErrorText(result.get(), connection_);
+  if (state == "40001" || state == "40P01") throw Conflict(message);
+  if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
+  throw EDBEngineError(message);
+}
+
+void PostgresqlCursor::ReadFirstRecord() {
+  ResultHandle result = Step(select_, {}, Format::kBinary);
+  has_record_ = PQntuples(result.get()) > 0;
+  values_.assign(shape_.fields.size(), FieldValue{});
+  if (!has_record_) return;
+  int column = 0;
+  for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
+    if (!shape_.is_bytes[i]) continue;
+    FieldValue& value = values_[i];
+    const PGresult* row = result.get();
+    value.blank = PQgetisnull(row, 0, column) != 0;
+    if (!value.blank && PQgetlength(row, 0, column) == 4) {
+      value.length = BigEndian32(PQgetvalue(row, 0, column));
+      std::size_t size = static_cast<std::size_t>(PQgetlength(row, 0, column + 1));
+      std::memcpy(value.head.image.data(), PQgetvalue(row, 0, column + 1),
+                  std::min(size, value.head.image.size()));
+    }
+    column += 2;
+  }
+}
+
+// Begins the write and looks again. False, with nothing held, when a record is
+// there by now.
+bool PostgresqlCursor::StartWrite() {
+  Step("BEGIN ISOLATION LEVEL SERIALIZABLE");
+  Step(kDurableCommit);
+  ReadFirstRecord();
+  if (!has_record_) return true;
+  RollBack();
+  return false;
+}
+
+void PostgresqlCursor::Insert() {
+  const auto& [field, guid] = *pending_;
+  std::string bytes(reinterpret_cast<const char*>(guid.image.data()), guid.image.size());
+  Step("INSERT INTO " + shape_.quoted_name + " (" +
+           QuoteIdentifier(connection_, shape_.fields.at(field).name) + ") VALUES ($1)",
+       {{bytes, kByteaOid, true}});
+}
+
+void PostgresqlCursor::FinishWrite() {
+  ResultHandle result = Step("COMMIT");
+  // A transaction that failed earlier answers COMMIT with ROLLBACK.
+  if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+    throw EDBEngineError("The database server rolled the new record back");
+  }
+}
+
+void PostgresqlCursor::RollBack() {
+  if (PQtransactionStatus(connection_) == PQTRANS_IDLE) return;
+  Run(connection_, "ROLLBACK");
+}
+
+template <typename Attempt>
+bool PostgresqlCursor::Retrying(Attempt attempt, bool after_conflict) {
+  for (int number = 1;; ++number) {
+    if (after_conflict || number > 1) BackOff(number);
+    try {
+      return attempt();
+    } catch (const Conflict& conflict) {
+      RollBack();
+      if (number == kMaxAttempts) throw EDBEngineError(conflict.Message());
+    }
+  }
+}
+
+bool PostgresqlCursor::BeginAppendIfEmpty() {
+  conflicted_ = false;
+  pending_.reset();
+  return Retrying([&] { return StartWrite(); }, false);
+}
+
+void PostgresqlCursor::Append(std::size_t field, const Guid& guid) {
+  pending_ = std::make_pair(field, guid);
+  if (conflicted_) return;  // the commit starts the write again
+  try {
+    Insert();
+  } catch (const Conflict&) {
+    RollBack();
+    conflicted_ = true;
+  }
+}
+
+bool PostgresqlCursor::CommitAppend() {
+  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (!conflicted_) {
+    try {
+      FinishWrite();
+      pending_.reset();
+      return true;
+    } catch (const Conflict&) {
+      RollBack();
+    }
+  }
+  conflicted_ = false;
+  bool stored = Retrying(
+      [&] {
+        if (!StartWrite()) return false;
+        Insert();
+        FinishWrite();
+        return true;
+      },
+      true);
+  pending_.reset();
+  return stored;
+}
+
+void PostgresqlCursor::Commit() {
+  if (!CommitAppend()) {
+    throw EDBEngineError("Another program stored a record first; nothing was stored");
+  }
+}
+
+void PostgresqlCursor::Close() {
+  pending_.reset();
+  conflicted_ = false;
+  PGTransactionStatusType status = PQtransactionStatus(connection_);
+  if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) return;
+  ResultHandle result = Run(connection_, "ROLLBACK");
+  if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection_));
+}
+
+}  // namespace
+
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape) {
+  auto cursor = std::make_unique<PostgresqlCursor>(connection, std::move(shape));
+  cursor->Open();
+  return cursor;
+}
+
+}  // namespace orvantis::pg

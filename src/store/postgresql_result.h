@@ -1,0 +1,55 @@
+// Handles of libpq (a connection, a query result) that release themselves, and
+// the running of one statement with its failure turned into the engine's own
+// message.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvantis::pg {
+
+struct ConnectionCloser {
+  void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+using ConnectionHandle = std::unique_ptr<PGconn, ConnectionCloser>;
+
+struct ResultCloser {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using ResultHandle = std::unique_ptr<PGresult, ResultCloser>;
+
+// One parameter of a statement: text, or raw bytes sent in binary form.
+struct Parameter {
+  std::string value;
+  Oid type = 0;  // 0: the server infers it
+  bool binary = false;
+};
+
+enum class Format { kText = 0, kBinary = 1 };
+
+// Runs `sql` with its parameters (never spliced into the text) and gives the
+// result, which may hold an error. A failure only when libpq gives no result at
+// all (the connection is lost, memory ran out).
+ResultHandle Run(PGconn* connection, const std::string& sql,
+                 const std::vector<Parameter>& parameters = {}, Format format = Format::kText);
+
+bool Succeeded(const PGresult* result);
+// The five-character SQLSTATE of a failed result, or "".
+std::string SqlState(const PGresult* result);
+// The server's primary message (without "ERROR:" or the detail lines), else
+// libpq's own message without its trailing line break.
+std::string ErrorText(const PGresult* result, const PGconn* connection);
+// libpq's message about the connection, without its trailing line break.
+std::string ConnectionErrorText(const PGconn* connection);
+
+// Runs `sql` and fails with the engine's message unless it succeeded.
+ResultHandle Execute(PGconn* connection, const std::string& sql,
+                     const std::vector<Parameter>& parameters = {}, Format format = Format::kText);
+
+// `name` as a quoted identifier, so that it is only ever taken as a name.
+std::string QuoteIdentifier(PGconn* connection, const std::string& name);
+
+}  // namespace orvantis::pg

@@ -1,0 +1,75 @@
+// The test run's PostgreSQL server, which a CTest fixture starts and stops
+// (tests/postgresql-server), and a database of its own for each test.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+
+#include "sandbox.h"
+
+namespace orvantis::test {
+
+// The roles that the fixture made, and their one password.
+inline constexpr const char* kUser = "orvantis";
+inline constexpr const char* kReadOnlyUser = "orvantis_ro";
+inline constexpr const char* kUserPassword = "orvantis-pw";
+
+struct PostgresqlServer {
+  std::string port;
+  std::string socket_dir;
+  std::string superuser_password;
+  std::string bindir;
+};
+
+// The running server, as the fixture describes it; a failure when there is none.
+const PostgresqlServer& Server();
+
+// A fresh database, dropped at the end of the test. Statements run as the
+// superuser.
+class TestDatabase {
+ public:
+  TestDatabase();
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  const std::string& name() const { return name_; }
+  void Execute(const std::string& sql) const;
+  // The rows of `sql`, one line each, columns separated by '|', NULL as "NULL".
+  std::string Query(const std::string& sql) const;
+
+  // libpq connection strings for the program: over TCP, and over the socket.
+  std::string TcpConnection() const;
+  std::string SocketConnection() const;
+
+ private:
+  std::string name_;
+};
+
+// A session of the superuser that stays open, for a transaction that another
+// program meets halfway.
+class Session {
+ public:
+  explicit Session(const std::string& database);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  std::string Query(const std::string& sql);
+
+ private:
+  PGconn* connection_;
+};
+
+// Runs `sql` in the database `database` as the superuser.
+std::string SuperuserQuery(const std::string& database, const std::string& sql);
+
+// An "Orvantis" data source on `connection` as `user`, and a ~/.pgpass in the
+// sandbox's home that gives `password` for every role (none when empty).
+void UseServer(Sandbox& sandbox, const std::string& connection, const std::string& user,
+               const std::string& password);
+
+// A TCP port on 127.0.0.1 where nothing listens.
+std::string UnusedPort();
+
+}  // namespace orvantis::test

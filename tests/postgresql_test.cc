@@ -1,0 +1,351 @@
+// The stored GUID on a PostgreSQL data source, against a real server.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include "postgresql_server.h"
+#include "sandbox.h"
+
+namespace orvantis::test {
+namespace {
+
+constexpr const char* kCounting = "'\\x000102030405060708090a0b0c0d0e0f'";
+constexpr const char* kOnes = "'\\xffffffffffffffffffffffffffffffff'";
+constexpr const char* kOnesText = "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}";
+
+std::string FailureDialogue(const std::string& message) {
+  return message + ".\n\n" + kClosingPrompt;
+}
+
+// The table as text, to tell whether a run changed it.
+std::string TableText(const TestDatabase& db) {
+  return db.Query("SELECT t::text FROM scid t ORDER BY 1");
+}
+
+std::string ShownGuid(const RunResult& run) {
+  std::smatch match;
+  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
+  return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
+}
+
+const std::regex kFreshGuid(
+    "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+
+struct TableCase {
+  const char* name;
+  std::string sql;    // makes the table scid; the program's role may read and add to it
+  std::string shown;  // the whole console output
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class PostgresqlTableTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(PostgresqlTableTest, ShowsTheFirstRecordAndChangesNothing) {
+  const TableCase& c = GetParam();
+  TestDatabase db;
+  db.Execute(c.sql);
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  std::string before = TableText(db);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, c.shown);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(TableText(db), before);
+}
+
+const std::string kCountingShown = NoNoDialogue(kCountingText);
+const std::string kNullShown = NoNoDialogue(kNullText);
+const std::string kData = "CREATE TABLE scid (\"Data\" bytea);";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, PostgresqlTableTest,
+    ::testing::Values(
+        TableCase{"stored", kData + "INSERT INTO scid VALUES (" + kCounting + ")", kCountingShown},
+        TableCase{"field_name_in_capitals",
+                  std::string("CREATE TABLE scid (\"DATA\" bytea); INSERT INTO scid VALUES (") +
+                      kCounting + ")",
+                  kCountingShown},
+        TableCase{"blank", kData + "INSERT INTO scid VALUES (NULL)", kNullShown},
+        TableCase{"storage_order_without_key",
+                  kData + "INSERT INTO scid VALUES (" + kOnes + "); INSERT INTO scid VALUES (" +
+                      kCounting + ")",
+                  NoNoDialogue(kOnesText)},
+        TableCase{"primary_key_order",
+                  std::string("CREATE TABLE scid (k text PRIMARY KEY, Data bytea);"
+                              "INSERT INTO scid VALUES ('b', ") +
+                      kOnes + "), ('a', " + kCounting + ")",
+                  kCountingShown},
+        TableCase{"composite_key_order",
+                  std::string("CREATE TABLE scid (a int, Data bytea, b int, PRIMARY KEY (b, a));"
+                              "INSERT INTO scid VALUES (1, ") +
+                      kOnes + ", 2), (2, " + kCounting + ", 1)",
+                  kCountingShown},
+        TableCase{"wrong_length",
+                  kData + "INSERT INTO scid VALUES ('\\x000102030405060708090a0b0c0d0e0f1011')",
+                  FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")},
+        TableCase{"no_bytes", kData + "INSERT INTO scid VALUES ('')",
+                  FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID")},
+        TableCase{"text_field", "CREATE TABLE scid (Data text); INSERT INTO scid VALUES ('x')",
+                  FailureDialogue("Field 'data' cannot hold a GUID: its type is text, not bytea")},
+        TableCase{"no_data_field", "CREATE TABLE scid (Other bytea); INSERT INTO scid VALUES ('')",
+                  FailureDialogue("Field 'Data' not found")},
+        TableCase{"empty_without_data_field", "CREATE TABLE scid (Other bytea)",
+                  FailureDialogue("Field 'Data' not found")},
+        TableCase{"empty_with_a_required_field",
+                  "CREATE TABLE scid (Data bytea, \"Name\" text NOT NULL)",
+                  FailureDialogue("Field 'Name' must have a value")},
+        TableCase{"empty_with_a_generated_data_field",
+                  "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)",
+                  FailureDialogue("Field 'Data' cannot be modified")},
+        TableCase{"a_view_that_raises_notices",
+                  std::string("CREATE FUNCTION noisy() RETURNS bytea LANGUAGE plpgsql AS $$ BEGIN "
+                              "RAISE NOTICE 'a notice'; RAISE WARNING 'a warning'; RETURN ") +
+                      kCounting + "; END $$; CREATE VIEW scid AS SELECT noisy() AS Data",
+                  kCountingShown}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+// Over TCP and over the server's socket; with only the privileges to read and
+// add, and with columns that fill themselves in.
+TEST(PostgresqlTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    bool socket;
+  };
+  const Case cases[] = {
+      {"one field over TCP", "CREATE TABLE scid (Data bytea)", false},
+      {"key and defaults over the socket",
+       "CREATE TABLE scid (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, Data bytea,"
+       " note text NOT NULL DEFAULT '')",
+       true},
+  };
+  for (const Case& c : cases) {
+    TestDatabase db;
+    db.Execute(c.sql);
+    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+    Sandbox sandbox;
+    UseServer(sandbox, c.socket ? db.SocketConnection() : db.TcpConnection(), kUser, kUserPassword);
+    RunResult first = sandbox.RunGuid("");
+    std::string guid = ShownGuid(first);
+    ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << c.name << ": " << first.out;
+    EXPECT_EQ(first.out, NoNoDialogue(guid)) << c.name;
+    EXPECT_EQ(first.err, "") << c.name;
+    EXPECT_EQ(sandbox.RunGuid("").out, first.out) << c.name;
+    EXPECT_EQ(db.Query("SELECT count(*), octet_length(Data) FROM scid GROUP BY 2"), "1|16\n")
+        << c.name;
+  }
+}
+
+// Another program's transaction stores the first record while this run waits
+// to insert its own: the server ends this run's write in a conflict, and the
+// run starts it again, finds the other record and shows it.
+TEST(PostgresqlTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
+  TestDatabase db;
+  // Every record gets the key 1: the run's insert waits for the other one's.
+  db.Execute("CREATE TABLE scid (id int PRIMARY KEY DEFAULT 1, Data bytea)");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  Session other(db.name());
+  other.Query("BEGIN ISOLATION LEVEL SERIALIZABLE");
+  other.Query("SELECT * FROM scid");
+  other.Query("INSERT INTO scid VALUES (1, " + std::string(kOnes) + ")");
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  Child run(sandbox.GuidRun(""));
+  const std::string waiting =
+      "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + db.name() +
+      "' AND application_name = 'orvantis-guid' AND wait_event_type = 'Lock'";
+  for (int i = 0; i < 3000 && db.Query(waiting) != "1\n"; ++i) usleep(10000);
+  ASSERT_EQ(db.Query(waiting), "1\n");
+  other.Query("COMMIT");
+  RunResult result = run.Wait();
+  EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "1\n");
+}
+
+TEST(PostgresqlTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
+  TestDatabase db;
+  // A table of that name outside the search path does not count.
+  db.Execute(
+      "CREATE SCHEMA elsewhere; CREATE TABLE elsewhere.scid (Data bytea);"
+      "INSERT INTO elsewhere.scid VALUES (" +
+      std::string(kCounting) + ")");
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, kNullShown);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(db.Query("SELECT to_regclass('public.scid') IS NULL"), "t\n");
+}
+
+// A table that the role may read but not add to, or that it can only reach
+// in read-only transactions: a record is read as usual; an empty table is not
+// written. A table that it may not read at all, or whose schema it may not
+// use, is a failure, never absent.
+TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
+  struct Case {
+    const char* name;
+    const char* user;
+    const char* privileges;
+    bool with_record;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"select only, a record", kUser, "SELECT", true, kCountingShown},
+      {"select only, empty", kUser, "SELECT", false,
+       FailureDialogue("Cannot modify a read-only dataset")},
+      {"read-only role, a record", kReadOnlyUser, "SELECT, INSERT", true, kCountingShown},
+      {"read-only role, empty", kReadOnlyUser, "SELECT, INSERT", false,
+       FailureDialogue("Cannot modify a read-only dataset")},
+      {"insert only", kUser, "INSERT", false, FailureDialogue("permission denied for table scid")},
+      {"a schema that the role may not use", kUser, "SELECT, INSERT", true,
+       FailureDialogue("permission denied for schema hidden")},
+  };
+  for (const Case& c : cases) {
+    TestDatabase db;
+    // The table is in a schema of the search path that only the last case
+    // leaves unusable.
+    db.Execute("CREATE SCHEMA hidden; ALTER DATABASE " + db.name() +
+               " SET search_path = hidden, public");
+    if (c.shown.find("schema hidden") == std::string::npos) {
+      db.Execute(std::string("GRANT USAGE ON SCHEMA hidden TO ") + c.user);
+    }
+    db.Execute("CREATE TABLE hidden.scid (Data bytea)");
+    if (c.with_record) db.Execute("INSERT INTO scid VALUES (" + std::string(kCounting) + ")");
+    db.Execute(std::string("GRANT ") + c.privileges + " ON scid TO " + c.user);
+    std::string before = TableText(db);
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), c.user, kUserPassword);
+    RunResult run = sandbox.RunGuid("");
+    EXPECT_EQ(run.out, c.shown) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(TableText(db), before) << c.name;
+  }
+}
+
+// Every way of not reaching the server is a failure with libpq's message (never
+// a password in it); a password that nothing supplies and no terminal to ask
+// on is a refused login.
+TEST(PostgresqlTest, AServerThatCannotBeReachedIsAFailure) {
+  TestDatabase db;
+  db.Execute(kData);
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  const std::string port = Server().port;
+  const std::string unused = UnusedPort();
+  Sandbox sandbox;
+  const std::string pgpass = sandbox.dir() / "home/.pgpass";
+  struct Case {
+    const char* name;
+    std::string connection;
+    std::string pgpass_password;
+    mode_t pgpass_mode;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"unknown database", "host=127.0.0.1 port=" + port + " dbname=nothing_here", kUserPassword,
+       0600,
+       FailureDialogue("connection to server at \"127.0.0.1\", port " + port +
+                       " failed: FATAL:  database \"nothing_here\" does not exist")},
+      {"stopped server", "host=127.0.0.1 port=" + unused + " dbname=" + db.name(), kUserPassword,
+       0600,
+       FailureDialogue("connection to server at \"127.0.0.1\", port " + unused +
+                       " failed: Connection refused\n\tIs the server running on that host and "
+                       "accepting TCP/IP connections?")},
+      {"wrong password", db.TcpConnection(), "not-the-password", 0600,
+       FailureDialogue("connection to server at \"127.0.0.1\", port " + port +
+                       " failed: FATAL:  password authentication failed for user \"orvantis\""
+                       "\npassword retrieved from file \"" +
+                       pgpass + "\"")},
+      {"no password and no terminal", db.TcpConnection(), "", 0600,
+       FailureDialogue("Cannot connect to database 'Orvantis'")},
+      // libpq ignores a password file that others can read, and warns on
+      // standard error, which must stay silent.
+      {"a password file that others can read", db.TcpConnection(), kUserPassword, 0644,
+       FailureDialogue("Cannot connect to database 'Orvantis'")},
+      {"a password in the connection", db.TcpConnection() + " password=" + kUserPassword, "", 0600,
+       FailureDialogue("The connection of data source 'Orvantis' holds a password; passwords "
+                       "are never kept with a data source")},
+      {"a password in a URI",
+       "postgresql://orvantis:" + std::string(kUserPassword) + "@127.0.0.1:" + port + "/" +
+           db.name(),
+       "", 0600,
+       FailureDialogue("The connection of data source 'Orvantis' holds a password; passwords "
+                       "are never kept with a data source")},
+  };
+  for (const Case& c : cases) {
+    UseServer(sandbox, c.connection, kUser, c.pgpass_password);
+    chmod(pgpass.c_str(), c.pgpass_mode);
+    RunResult run = sandbox.RunGuid("");
+    EXPECT_EQ(run.out, c.shown) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.out.find(kUserPassword), std::string::npos) << c.name;
+    EXPECT_EQ(TableText(db), "") << c.name;
+  }
+}
+
+// A run on a directory data source never loads libpq; a run on a server does,
+// through the engine module.
+TEST(PostgresqlTest, LibpqIsLoadedOnlyForAServer) {
+  TestDatabase db;
+  db.Execute(kData + "INSERT INTO scid VALUES (" + kCounting + ")");
+  db.Execute(std::string("GRANT SELECT ON scid TO ") + kUser);
+  Sandbox sandbox;
+  RunOptions local = sandbox.GuidRun("");
+  local.env["LD_DEBUG"] = "files";  // the loader lists what it opens on standard error
+  RunResult run = RunProgram(local);
+  EXPECT_EQ(run.out, kNullShown);
+  EXPECT_EQ(run.err.find("libpq"), std::string::npos);
+  EXPECT_EQ(run.err.find("engine-postgresql"), std::string::npos);
+
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  RunOptions server = sandbox.GuidRun("");
+  server.env["LD_DEBUG"] = "files";
+  run = RunProgram(server);
+  EXPECT_EQ(run.out, kCountingShown);
+  EXPECT_NE(run.err.find("engine-postgresql.so"), std::string::npos);
+  EXPECT_NE(run.err.find("libpq.so"), std::string::npos);
+}
+
+TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
+  TestDatabase db;
+  db.Execute(std::string("GRANT CREATE ON SCHEMA public TO ") + kUser);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  sandbox.WriteDataSources("");
+  std::string file_before = ReadFile(sandbox.DataSourceFile());
+
+  RunResult refused = sandbox.RunDataSourceTool(
+      {"add", "Orvantis", "--postgresql", db.TcpConnection() + " password=secret-word"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err.find("secret-word"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), file_before);
+
+  RunResult add = sandbox.RunDataSourceTool(
+      {"add", "Orvantis", "--postgresql", db.TcpConnection(), "--user", kUser});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  ASSERT_EQ(create.exit_code, 0) << create.err;
+  EXPECT_EQ(create.out,
+            "Created the empty GUID table scid in schema public of data source "
+            "'Orvantis'\n");
+  EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
+
+  RunResult first = sandbox.RunGuid("");
+  std::string guid = ShownGuid(first);
+  EXPECT_TRUE(std::regex_match(guid, kFreshGuid)) << first.out;
+  RunResult show = sandbox.RunDataSourceTool({"show", "Orvantis"});
+  EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
+  // The table holds 16 bytes or nothing.
+  EXPECT_THROW(db.Execute("INSERT INTO scid VALUES ('\\x00')"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orvantis::test
