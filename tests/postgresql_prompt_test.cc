@@ -1,0 +1,72 @@
+// The login prompt of a server data source, answered by a user at a terminal:
+// shown once, on the terminal only, with the data source's and the user's
+// names; the password never echoed; a cancel or an empty answer refuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "postgresql_server.h"
+#include "pseudo_terminal.h"
+
+namespace orvantis::test {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(PostgresqlPromptTest, TheLoginPromptIsAnsweredOnTheTerminal) {
+  TestDatabase db;
+  db.Execute(
+      "CREATE TABLE scid (\"Data\" bytea); INSERT INTO scid VALUES "
+      "('\\x000102030405060708090a0b0c0d0e0f'::bytea)");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  const std::string port = Server().port;
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"right password", std::string(kUserPassword) + "\r", NoNoDialogue(kCountingText)},
+      {"cancelled", "\x1b",
+       "Cannot connect to database 'Orvantis'.\n\n" + std::string(kClosingPrompt)},
+      {"empty answer", "\r",
+       "Cannot connect to database 'Orvantis'.\n\n" + std::string(kClosingPrompt)},
+      {"wrong password", "not-the-password\r",
+       "connection to server at \"127.0.0.1\", port " + port +
+           " failed: FATAL:  password authentication failed for user \"orvantis\".\n\n" +
+           kClosingPrompt},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), kUser, "");  // no ~/.pgpass: the server must ask
+    PseudoTerminal tty;
+    termios settings = tty.Settings();
+    RunOptions options = sandbox.GuidRun("n\nn\n\n");
+    tty.Attach(&options);
+    Child child(options);
+    ASSERT_TRUE(tty.WaitFor("Password: ")) << c.name << ": " << tty.Output();
+    tty.Send(c.typed);
+    RunResult run = child.Wait();
+    const std::string& screen = tty.Output();
+    EXPECT_NE(screen.find("Orvantis"), std::string::npos) << c.name << ": " << screen;
+    EXPECT_NE(screen.find("User name: orvantis"), std::string::npos) << c.name << ": " << screen;
+    EXPECT_EQ(Count(screen, "Password: "), 1u) << c.name << ": asked more than once";
+    EXPECT_EQ(screen.find(kUserPassword), std::string::npos) << c.name << ": echoed";
+    EXPECT_EQ(screen.find("not-the-password"), std::string::npos) << c.name << ": echoed";
+    EXPECT_EQ(run.out, c.shown) << c.name;
+    EXPECT_EQ(run.out.find(kUserPassword), std::string::npos) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_TRUE(SameSettings(settings, tty.Settings())) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::test
