@@ -20,16 +20,6 @@ namespace {
 
 const std::string kFixtures = ORVANTIS_FIXTURES_DIR "/paradox";
 
-std::string FailureDialogue(const std::string& message) {
-  return message + ".\n\n" + kClosingPrompt;
-}
-
-std::string ShownGuid(const RunResult& run) {
-  std::smatch match;
-  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
-  return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
-}
-
 // The 16-byte image of a GUID's text form.
 std::string ImageOf(const std::string& text) {
   static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};

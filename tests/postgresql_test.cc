@@ -17,19 +17,9 @@ constexpr const char* kCounting = "'\\x000102030405060708090a0b0c0d0e0f'";
 constexpr const char* kOnes = "'\\xffffffffffffffffffffffffffffffff'";
 constexpr const char* kOnesText = "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}";
 
-std::string FailureDialogue(const std::string& message) {
-  return message + ".\n\n" + kClosingPrompt;
-}
-
 // The table as text, to tell whether a run changed it.
 std::string TableText(const TestDatabase& db) {
   return db.Query("SELECT t::text FROM scid t ORDER BY 1");
-}
-
-std::string ShownGuid(const RunResult& run) {
-  std::smatch match;
-  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
-  return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
 }
 
 const std::regex kFreshGuid(

@@ -1,8 +1,10 @@
 #include "sandbox.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <stdexcept>
 
 namespace orvantis::test {
@@ -17,6 +19,16 @@ std::string NoNoDialogue(const std::string& guid_text) {
   return "Orvantis GUID is " + guid_text + ".\n\n" + kClipboardQuestion +
          "\nGUID not copied to clipboard.\n\n" + kFileQuestion + "\nGUID not saved to file.\n\n" +
          kClosingPrompt;
+}
+
+std::string FailureDialogue(const std::string& message) {
+  return message + ".\n\n" + kClosingPrompt;
+}
+
+std::string ShownGuid(const RunResult& run) {
+  std::smatch match;
+  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
+  return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
 }
 
 Sandbox::Sandbox() {
@@ -78,6 +90,19 @@ RunResult Sandbox::RunDataSourceTool(const std::vector<std::string>& args) const
   options.argv = {BinDir() + "/orvantis-datasource"};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   return RunProgram(options);
+}
+
+std::vector<std::string> Sandbox::RunGuidsAtOnce(int count) const {
+  std::vector<Child> children;
+  for (int i = 0; i < count; ++i) children.emplace_back(GuidRun(""));
+  std::vector<std::string> first_lines;
+  for (Child& child : children) {
+    RunResult run = child.Wait();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    first_lines.push_back(run.out.substr(0, run.out.find('\n')));
+  }
+  return first_lines;
 }
 
 }  // namespace orvantis::test

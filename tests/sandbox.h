@@ -22,6 +22,10 @@ inline constexpr const char* kFileQuestion =
 
 // What the console shows for a run that answers no twice.
 std::string NoNoDialogue(const std::string& guid_text);
+// What the console shows for a run whose GUID could not be obtained.
+std::string FailureDialogue(const std::string& message);
+// The GUID text that a run showed, or "" when it showed none.
+std::string ShownGuid(const RunResult& run);
 
 class Sandbox {
  public:
@@ -43,6 +47,10 @@ class Sandbox {
   RunOptions GuidRun(const std::string& input) const;
   RunResult RunGuid(const std::string& input) const { return RunProgram(GuidRun(input)); }
   RunResult RunDataSourceTool(const std::vector<std::string>& args) const;
+
+  // Starts `count` runs at once and gives the first line of each; each run
+  // must end with exit code 0 and nothing on standard error.
+  std::vector<std::string> RunGuidsAtOnce(int count) const;
 
  private:
   TempDir dir_;

@@ -13,17 +13,6 @@ namespace {
 
 constexpr const char* kCountingHex = "000102030405060708090A0B0C0D0E0F";
 
-std::string FailureDialogue(const std::string& message) {
-  return message + ".\n\n" + kClosingPrompt;
-}
-
-// The GUID text that a run showed, or "" when it showed none.
-std::string ShownGuid(const RunResult& run) {
-  std::smatch match;
-  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
-  return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
-}
-
 struct TableCase {
   const char* name;
   const char* sql;    // makes scid.db

@@ -18,18 +18,6 @@ bool DescriptorUsable(int fd) {
   return fstat(fd, &st) == 0;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemIoError(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 void ConsoleOutput::WriteLine(std::string_view text) { WriteStep(text, kLineBreak); }
@@ -46,7 +34,7 @@ void ConsoleOutput::WriteStep(std::string_view text, std::string_view line_break
   std::string step;
   step.reserve(text.size() + line_break.size());
   step.append(text).append(line_break);
-  WriteAll(fd_, step.data(), step.size());
+  WriteAll(fd_, step);
 }
 
 bool ConsoleInput::Fill() {

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvantis {
 
@@ -28,6 +29,17 @@ std::string IoErrorMessage(int error_number) {
 
 EInOutError IoError(int error_number) {
   return EInOutError(error_number, IoErrorMessage(error_number));
+}
+
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemIoError(errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 EInOutError SystemIoError(int saved_errno) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/exception.h"
 
@@ -25,5 +26,9 @@ EInOutError SystemIoError(int saved_errno);
 // (a missing file, a missing folder on the path, too many open files, refused
 // access); any other cause keeps its errno.
 EInOutError OpenError(int saved_errno, const std::string& path, bool creating);
+
+// Writes all of `data` to `fd`, retrying interrupted and partial writes; a
+// write that the system rejects raises SystemIoError.
+void WriteAll(int fd, std::string_view data);
 
 }  // namespace orvantis

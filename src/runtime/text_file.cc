@@ -19,19 +19,7 @@ TextFile::~TextFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-void TextFile::Write(std::string_view text) {
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    ssize_t n = write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemIoError(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
+void TextFile::Write(std::string_view text) { WriteAll(fd_, text); }
 
 void TextFile::Close() {
   if (fd_ < 0) return;
