@@ -3,7 +3,7 @@
 # PostgreSQL server, over TCP and over a Unix socket, next to psql reading the
 # same value the same way. Goal: no slower than psql.
 #
-#   bench/postgresql [BUILD_DIR]    (default: build/ci)
+#   bench/postgresql.sh [BUILD_DIR]    (default: build/ci)
 #
 # Starts a throwaway server of its own (tests/postgresql-server) and stops it
 # at the end. Needs hyperfine and the postgresql package.
