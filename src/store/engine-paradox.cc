@@ -178,7 +178,7 @@ class ParadoxCursor : public Cursor {
   bool ReadOnly() const override { return read_only_; }
   bool BeginAppendIfEmpty() override;
   void Append(std::size_t field, const Guid& guid) override;
-  void Commit() override;
+  bool Commit() override;
   void Close() override;
 
  private:
@@ -448,13 +448,14 @@ void ParadoxCursor::Append(std::size_t field, const Guid& guid) {
   new_record_ = std::move(record);
 }
 
-void ParadoxCursor::Commit() {
-  if (!patch_) return;
+bool ParadoxCursor::Commit() {
+  if (!patch_) throw EDatabaseError("Dataset not in edit or insert mode");
   ApplyPatch(fd(), *patch_, path_);
   patch_.reset();
   first_record_ = std::move(new_record_);
   new_record_.reset();
   lock_.Release();
+  return true;  // the file lock was held since the empty test
 }
 
 void ParadoxCursor::Close() {

@@ -52,7 +52,7 @@ class SqliteCursor : public Cursor {
   bool ReadOnly() const override { return sqlite3_db_readonly(db_, "main") == 1; }
   bool BeginAppendIfEmpty() override;
   void Append(std::size_t field, const Guid& guid) override;
-  void Commit() override;
+  bool Commit() override;
   void Close() override;
 
  private:
@@ -203,9 +203,10 @@ void SqliteCursor::Append(std::size_t field, const Guid& guid) {
   if (code != SQLITE_DONE) Fail("write", code);
 }
 
-void SqliteCursor::Commit() {
+bool SqliteCursor::Commit() {
   Execute("COMMIT", "write");
   in_write_ = false;
+  return true;  // the write lock was held since the empty test
 }
 
 void SqliteCursor::Close() {

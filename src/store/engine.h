@@ -52,17 +52,13 @@ class Cursor {
   virtual bool BeginAppendIfEmpty() = 0;
   // Adds the record, with `guid` in `field` and every other field blank.
   virtual void Append(std::size_t field, const Guid& guid) = 0;
-  // Makes what Append added durable and ends the write.
-  virtual void Commit() = 0;
-  // Commit() for engines whose guard can be lost before the commit (a
+  // Makes what Append added durable and ends the write. True when it is
+  // stored. An engine whose guard can be lost before the commit (a
   // serializable transaction that the server ends in a conflict with another
-  // program's): they run the write again, and give false when it then finds a
-  // record that the other program stored. Nothing of this write is stored, and
+  // program's) runs the write again, and gives false when it then finds a
+  // record that the other program stored: nothing of this write is stored, and
   // that record is current.
-  virtual bool CommitAppend() {
-    Commit();
-    return true;
-  }
+  virtual bool Commit() = 0;
   // Drops an uncommitted write and closes the table. May be called twice.
   virtual void Close() = 0;
 };

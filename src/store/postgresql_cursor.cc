@@ -69,8 +69,7 @@ class PostgresqlCursor : public Cursor {
   bool ReadOnly() const override { return shape_.read_only; }
   bool BeginAppendIfEmpty() override;
   void Append(std::size_t field, const Guid& guid) override;
-  void Commit() override;
-  bool CommitAppend() override;
+  bool Commit() override;
   void Close() override;
 
  private:
@@ -203,7 +202,7 @@ void PostgresqlCursor::Append(std::size_t field, const Guid& guid) {
   }
 }
 
-bool PostgresqlCursor::CommitAppend() {
+bool PostgresqlCursor::Commit() {
   if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
   if (!conflicted_) {
     try {
@@ -225,12 +224,6 @@ bool PostgresqlCursor::CommitAppend() {
       true);
   pending_.reset();
   return stored;
-}
-
-void PostgresqlCursor::Commit() {
-  if (!CommitAppend()) {
-    throw EDBEngineError("Another program stored a record first; nothing was stored");
-  }
 }
 
 void PostgresqlCursor::Close() {

@@ -100,7 +100,7 @@ void TTable::Post() {
   inserting_ = false;
 }
 
-bool TTable::FlushBuffers() { return OpenCursor().CommitAppend(); }
+bool TTable::FlushBuffers() { return OpenCursor().Commit(); }
 
 void TTable::Close() {
   inserting_ = false;
