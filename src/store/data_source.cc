@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "installation.h"
 #include "runtime/exception.h"
 
 namespace orvantis {
@@ -117,7 +118,7 @@ bool SameName(const std::string& a, const std::string& b) {
 std::vector<DataSourceFile> DataSourceFiles() {
   const char* only = getenv("ORVANTIS_DATASOURCES");
   if (only != nullptr && *only != '\0') return {{only, true}};
-  return {{UserFile(), false}, {"/etc/orvantis/datasources.ini", false}};
+  return {{UserFile(), false}, {kSystemDataSourceFile, false}};
 }
 
 std::string WritableDataSourceFile() { return DataSourceFiles().front().path; }
