@@ -15,7 +15,10 @@
 # warnings, and why they stay:
 # - initial-upload-closes-no-bugs: the changelog closes no ITP bug, as these
 #   packages are not uploaded to Debian's archive.
-# - no-manual-page is not raised: every program has one (man/).
+# Informational tags (lintian -I) that stay: binary-has-unneeded-section
+# (.comment: CPack strips with plain `strip`), hardening-no-fortify-functions
+# (binaries whose calls need no fortified variant), spelling-error-in-binary
+# "unknow" (a string of SQLite's, not ours).
 
 set(ORVANTIS_DEB_RELEASE 1)
 set(ORVANTIS_DEB_VERSION ${PROJECT_VERSION}-${ORVANTIS_DEB_RELEASE})
@@ -53,7 +56,8 @@ function(orvantis_module_package component summary description)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package} PARENT_SCOPE)
   set(CPACK_DEBIAN_${upper}_PACKAGE_DEPENDS "orvantis-guid (= ${ORVANTIS_DEB_VERSION})" PARENT_SCOPE)
   set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION database PARENT_SCOPE)
-  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${summary}\n${description}" PARENT_SCOPE)
+  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${summary}\n${description}\n${ORVANTIS_MODULE_NOTE}"
+      PARENT_SCOPE)
   set(copyright copyright)
   if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/debian/copyright-${component})
     set(copyright copyright-${component})
@@ -61,33 +65,49 @@ function(orvantis_module_package component summary description)
   orvantis_package_docs(${component} ${package} ${copyright})
 endfunction()
 
-set(ORVANTIS_MODULE_NOTE
-    "The program loads the module from its own installation only when a data source needs it, and refuses a module of another build.")
+# Descriptions: a synopsis line, then lines of at most 80 columns; CPack
+# indents them and turns an empty line into Debian's " .".
+set(ORVANTIS_MODULE_NOTE [[
+
+The program loads this module from its own installation only when a data
+source needs it, and refuses a module of another build.]])
 
 orvantis_package_docs(programs orvantis-guid copyright)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME orvantis-guid)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "wl-clipboard | xsel | xclip")
-set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
-    "show and keep one GUID for an installation\n"
-    "orvantis-guid reads the GUID that identifies an installation from the table scid.db of the data source Orvantis, storing a fresh one the first time it finds the table empty, shows it on the console, and offers to copy it to the clipboard and to save it to a text file.\n"
-    "This package holds the program, the administrator's tool orvantis-datasource that sets up data sources, and the SQLite engine. PostgreSQL servers and Paradox table files need the packages orvantis-guid-postgresql and orvantis-guid-paradox.")
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION [[show and keep one GUID for an installation
+orvantis-guid reads the GUID that identifies an installation from the table
+scid.db of the data source Orvantis, storing a fresh one the first time it
+finds the table empty. It shows the GUID on the console and offers to copy
+it to the clipboard and to save it to a text file.
+
+This package holds the program, the administrator's tool
+orvantis-datasource that sets up data sources, and the engine for SQLite
+table files. PostgreSQL servers and Paradox table files need the packages
+orvantis-guid-postgresql and orvantis-guid-paradox.]])
 set(ORVANTIS_PACKAGED_COMPONENTS programs)
 set(ORVANTIS_SUGGESTED_PACKAGES)
 
-orvantis_module_package(postgresql "PostgreSQL engine for orvantis-guid"
-  "Lets orvantis-guid keep its GUID in a table on a PostgreSQL server (or one that speaks its protocol), reached through libpq. ${ORVANTIS_MODULE_NOTE}")
+orvantis_module_package(postgresql "PostgreSQL engine for orvantis-guid" [[
+Lets orvantis-guid keep its GUID in a table on a PostgreSQL server, or on
+one that speaks its protocol, reached through libpq.]])
 list(APPEND ORVANTIS_PACKAGED_COMPONENTS postgresql)
 list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-postgresql)
 
-orvantis_module_package(paradox "Paradox table engine for orvantis-guid"
-  "Lets orvantis-guid read and write its GUID in a legacy Paradox table file scid.db, through pxlib. The module is linked with pxlib and so is under the GPL, version 2 or later, as distributed. ${ORVANTIS_MODULE_NOTE}")
+orvantis_module_package(paradox "Paradox table engine for orvantis-guid" [[
+Lets orvantis-guid read its GUID from a legacy Paradox table file scid.db,
+and store the first one in an empty table, through pxlib.
+
+The module is linked with pxlib, and so, as distributed, it is under the
+GNU General Public License, version 2 or later.]])
 list(APPEND ORVANTIS_PACKAGED_COMPONENTS paradox)
 list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-paradox)
 
 if(TARGET engine-odbc)
-  orvantis_module_package(odbc "ODBC engine for orvantis-guid"
-    "Lets orvantis-guid keep its GUID in a table of any database that has an ODBC driver, through the unixODBC driver manager. ${ORVANTIS_MODULE_NOTE}")
+  orvantis_module_package(odbc "ODBC engine for orvantis-guid" [[
+Lets orvantis-guid keep its GUID in a table of any database that has an
+ODBC driver, through the unixODBC driver manager.]])
   list(APPEND ORVANTIS_PACKAGED_COMPONENTS odbc)
   list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-odbc)
 endif()
