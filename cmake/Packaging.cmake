@@ -18,7 +18,8 @@
 # Informational tags (lintian -I) that stay: binary-has-unneeded-section
 # (.comment: CPack strips with plain `strip`), hardening-no-fortify-functions
 # (binaries whose calls need no fortified variant), spelling-error-in-binary
-# "unknow" (a string of SQLite's, not ours).
+# "unknow" (the compiler stores the message "... has the unknown type" in
+# pieces, one of which ends there).
 
 set(ORVANTIS_DEB_RELEASE 1)
 set(ORVANTIS_DEB_VERSION ${PROJECT_VERSION}-${ORVANTIS_DEB_RELEASE})
