@@ -51,7 +51,8 @@ std::string Field(const std::string& deb, const std::string& field) {
 class PackageTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (kPackages.empty()) GTEST_SKIP() << "no packages folder given to CMake (ORVANTIS_PACKAGES_DIR)";
+    if (kPackages.empty())
+      GTEST_SKIP() << "no packages folder given to CMake (ORVANTIS_PACKAGES_DIR)";
     debs_ = DebFiles();
     if (debs_.empty()) {
       GTEST_SKIP() << "no packages in " << kPackages

@@ -16,8 +16,8 @@ struct OptionSpec {
 // Every option of every command; a new one is a line here and a name in its
 // command's spec.
 constexpr OptionSpec kOptions[] = {
-    {"help", false},        {"version", false}, {"dir", true},
-    {"create", false},      {"postgresql", true}, {"user", true},
+    {"help", false},   {"version", false},   {"dir", true},
+    {"create", false}, {"postgresql", true}, {"user", true},
 };
 constexpr int kFirstOptionCode = 256;  // above every short option's character
 
@@ -25,8 +25,8 @@ std::vector<option> LongOptions() {
   std::vector<option> options;
   int code = kFirstOptionCode;
   for (const OptionSpec& spec : kOptions) {
-    options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr,
-                       code++});
+    options.push_back(
+        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code++});
   }
   options.push_back({nullptr, 0, nullptr, 0});
   return options;

@@ -28,10 +28,8 @@ std::string RefusalOf(const std::vector<std::string>& args) {
 TEST(CommandLineTest, TakesOptionsInEveryFormAndOrder) {
   const std::map<std::string, std::string> expected = {{"dir", "/d"}, {"create", ""}};
   const std::vector<std::vector<std::string>> lines = {
-      {"add", "New", "--dir", "/d", "--create"},
-      {"add", "New", "--dir=/d", "--create"},
-      {"--create", "add", "--dir=/d", "New"},
-      {"--dir", "/d", "--create", "add", "New"},
+      {"add", "New", "--dir", "/d", "--create"}, {"add", "New", "--dir=/d", "--create"},
+      {"--create", "add", "--dir=/d", "New"},    {"--dir", "/d", "--create", "add", "New"},
       {"add", "--cr", "--di=/d", "New"},  // unambiguous abbreviations, as getopt_long allows
   };
   for (const auto& line : lines) {

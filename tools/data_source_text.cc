@@ -33,8 +33,8 @@ std::string WithSection(const std::string& text, const std::string& name,
                         const std::vector<std::string>& settings) {
   std::string result = text;
   if (!result.empty() && result.back() != '\n') result += '\n';
-  if (!result.empty() && result.compare(result.size() - std::min<std::size_t>(2, result.size()),
-                                        2, "\n\n") != 0) {
+  if (!result.empty() &&
+      result.compare(result.size() - std::min<std::size_t>(2, result.size()), 2, "\n\n") != 0) {
     result += '\n';  // a blank line between sections
   }
   result += "[" + name + "]\n";

@@ -19,9 +19,12 @@ TEST(DirectoryPathTest, NormalisesAnExistingFolder) {
   const struct {
     std::string given, expected;
   } cases[] = {
-      {"a/b", dir / "a/b"},           {"./a//b/", dir / "a/b"},
-      {"a/../a/b/.", dir / "a/b"},    {dir / "a/b", dir / "a/b"},
-      {dir.path() + "//a/./b//", dir / "a/b"}, {"", dir.path()},
+      {"a/b", dir / "a/b"},
+      {"./a//b/", dir / "a/b"},
+      {"a/../a/b/.", dir / "a/b"},
+      {dir / "a/b", dir / "a/b"},
+      {dir.path() + "//a/./b//", dir / "a/b"},
+      {"", dir.path()},
       {".", dir.path()},
   };
   for (const auto& c : cases) {

@@ -108,7 +108,8 @@ void TakeOverAttributes(const std::string& path, const std::string& target, int 
   // Only a privileged process may give the file away; an ordinary user's file
   // already has the user as its owner, so a refusal here changes nothing.
   if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) Fail(path, "keeping the owner", errno);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+      Fail(path, "keeping the owner", errno);
   }
 }
 
