@@ -9,10 +9,12 @@
 #include <set>
 
 #include "desktop/terminal_prompts.h"
+#include "identifier/guid.h"
 #include "runtime/replace_file.h"
 #include "runtime/try_finally.h"
 #include "store/data_source.h"
-#include "store/postgresql_login.h"
+#include "store/postgresql/postgresql_login.h"
+#include "store/sqlite/sqlite_engine.h"
 #include "store/table.h"
 #include "tools/data_source_text.h"
 #include "tools/directory_path.h"
@@ -74,7 +76,7 @@ NewSource DirectorySource(const CommandLine& line) {
 NewSource ServerSource(const std::string& name, const CommandLine& line) {
   if (line.Has("create")) throw UsageError("option '--create' goes with '--dir' only");
   const std::string& connection = line.Value("postgresql");
-  pg::RefusePasswordIn(name, connection);
+  postgresql::RefusePasswordIn(name, connection);
   CheckValue("connection", connection);
   NewSource source = {{"type = POSTGRESQL", "connection = " + connection}, "server " + connection};
   if (line.Has("user")) {
@@ -149,6 +151,7 @@ int Show(const CommandLine& line) {
   table.SetTableName("scid.db");
   EngineServices services;
   services.prompts = &ProgramPrompts();
+  services.open_sqlite_file = &sqlite::OpenSqliteTable;
   table.SetServices(services);
   if (!table.Exists()) {
     std::cout << "table scid.db: absent\n";
@@ -163,7 +166,7 @@ int Show(const CommandLine& line) {
         }
         Guid guid;
         TField& data = table.FieldByName("Data");
-        if (data.IsNull() || !data.GetData(&guid)) {
+        if (data.IsNull() || !data.GetData(&guid.image)) {
           std::cout << "table scid.db: first record's Data is blank\n";
         } else {
           std::cout << "table scid.db: GUID " << GuidToText(guid) << "\n";

@@ -4,8 +4,8 @@
 
 #include "desktop/terminal_prompts.h"
 #include "store/data_source.h"
-#include "store/postgresql_login.h"
-#include "store/postgresql_table.h"
+#include "store/postgresql/postgresql_login.h"
+#include "store/postgresql/postgresql_table.h"
 #include "store/table_file.h"
 #include "tools/commands.h"
 
@@ -19,14 +19,16 @@ namespace {
 int CreateServerTable(const DataSource& source) {
   EngineServices services;
   services.prompts = &ProgramPrompts();
-  pg::ConnectionHandle connection = pg::Connect(source, services);
-  std::string table = pg::ServerTableName("scid.db");
-  if (pg::DescribeTable(connection.get(), table).present) {
+  postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
+  std::string table = postgresql::ServerTableName("scid.db");
+  if (postgresql::DescribeTable(connection.get(), table).present) {
     throw Exception("Data source '" + source.name + "' already has a table " + table);
   }
-  pg::Execute(connection.get(), "CREATE TABLE " + pg::QuoteIdentifier(connection.get(), table) +
-                                    " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
-  pg::ResultHandle schema = pg::Execute(connection.get(), "SELECT current_schema()");
+  postgresql::Execute(connection.get(),
+                      "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
+                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
+  postgresql::ResultHandle schema =
+      postgresql::Execute(connection.get(), "SELECT current_schema()");
   std::cout << "Created the empty GUID table " << table << " in schema "
             << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
   return 0;

@@ -16,6 +16,7 @@
 #include "runtime/exception.h"
 #include "runtime/io_error.h"
 #include "runtime/process.h"
+#include "store/sqlite/sqlite_engine.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     SystemGuidGenerator generator;
     EngineServices services;
     services.prompts = &ProgramPrompts();
+    services.open_sqlite_file = &sqlite::OpenSqliteTable;
     RunDialogue(console, generator, services);
     return 0;
   } catch (const Exception& failure) {
