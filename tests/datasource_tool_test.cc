@@ -55,8 +55,8 @@ TEST(DataSourceToolTest, AUsageErrorIsOneLineAndAPointerToTheHelp) {
       {{"add", "New", "--postgresql=host=h", "--create"},
        "option '--create' goes with '--dir' only"},
       {{"add", "a=b", "--dir=/"}, "not a data source name: 'a=b'"},
-      {{"add", "New", "--dir", "/x ;y", "--create"},
-       "the path cannot be kept in a data source file: /x ;y"},
+      {{"add", "New", "--dir", "x ;y", "--create"},
+       "the path cannot be kept in a data source file: " + sandbox.dir() / "x ;y"},
   };
   for (const auto& c : cases) {
     RunResult run = sandbox.RunDataSourceTool(c.args);
@@ -65,6 +65,8 @@ TEST(DataSourceToolTest, AUsageErrorIsOneLineAndAPointerToTheHelp) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), file_before);
+  struct stat st;
+  EXPECT_NE(stat((sandbox.dir() / "x ;y").c_str(), &st), 0) << "made before it was refused";
 }
 
 TEST(DataSourceToolTest, RefusesWhatItCannotDo) {

@@ -68,7 +68,10 @@ struct NewSource {
 
 NewSource DirectorySource(const CommandLine& line) {
   if (line.Has("user")) throw UsageError("option '--user' goes with '--postgresql' only");
-  std::string path = NormalisedDirectory(line.Value("dir"), CurrentDirectory(), line.Has("create"));
+  std::string cwd = CurrentDirectory();
+  // Refused before --create makes anything.
+  CheckValue("path", LexicalAbsolutePath(line.Value("dir"), cwd));
+  std::string path = NormalisedDirectory(line.Value("dir"), cwd, line.Has("create"));
   CheckValue("path", path);
   return {{"type = STANDARD", "path = " + path}, "directory " + path};
 }

@@ -14,15 +14,7 @@
 
 namespace orvantis::tool {
 
-namespace {
-
-std::string Lexical(const std::string& absolute) {
-  std::string path = std::filesystem::path(absolute).lexically_normal().string();
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void MakeDirectories(const std::string& dir, mode_t mode) {
   for (std::string::size_type i = 1; i <= dir.size(); ++i) {
@@ -48,9 +40,16 @@ std::string CurrentDirectory() {
   return cwd.get();
 }
 
+std::string LexicalAbsolutePath(const std::string& given, const std::string& cwd) {
+  std::string absolute = !given.empty() && given[0] == '/' ? given : cwd + "/" + given;
+  std::string path = std::filesystem::path(absolute).lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 std::string NormalisedDirectory(const std::string& given, const std::string& cwd, bool create) {
   std::string absolute = !given.empty() && given[0] == '/' ? given : cwd + "/" + given;
-  std::string path = Lexical(absolute);
+  std::string path = LexicalAbsolutePath(given, cwd);
   if (create) MakeDirectories(path, 0777);
   struct stat normalised;
   if (stat(path.c_str(), &normalised) != 0) {

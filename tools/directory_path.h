@@ -7,6 +7,10 @@
 
 namespace orvantis::tool {
 
+// `given` (relative to `cwd` unless absolute) as an absolute path without ".",
+// "..", doubled or trailing slashes, by its letters alone.
+std::string LexicalAbsolutePath(const std::string& given, const std::string& cwd);
+
 // `given` (relative to `cwd` unless absolute) as a normalised absolute path:
 // no ".", "..", doubled or trailing slashes. The folder must exist unless
 // `create` is set, which makes it and the folders above it. A name that is

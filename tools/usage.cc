@@ -13,8 +13,9 @@ std::string Files() {
              "Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
              "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n") +
          kSystemDataSourceFile +
-         "; the first file that defines a name wins.\n"
-         "This tool writes to the first of these files.\n";
+         ".\n"
+         "The first file that defines a name wins. This tool writes to\n"
+         "$ORVANTIS_DATASOURCES when it is set, else to the user's file.\n";
 }
 
 const std::map<std::string, std::string>& CommandHelps() {
@@ -31,13 +32,14 @@ const std::map<std::string, std::string>& CommandHelps() {
        "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n"
        "Add data source NAME to the file that this tool writes.\n"
        "\n"
-       "      --dir=PATH             a STANDARD data source: a folder of table files,\n"
-       "                             kept as its absolute path\n"
-       "      --create               make the folder PATH when it does not exist\n"
-       "      --postgresql=CONNECTION  a POSTGRESQL data source: libpq keywords or a\n"
-       "                             URI, never a password (~/.pgpass, a service file\n"
-       "                             or the login prompt gives it)\n"
-       "      --user=USER            the user name shown in the login prompt\n"},
+       "      --dir=PATH       a STANDARD data source: a folder of table files, kept as\n"
+       "                       its normalised absolute path\n"
+       "      --create         make the folder PATH when it does not exist\n"
+       "      --postgresql=CONNECTION\n"
+       "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
+       "                       never a password (~/.pgpass, a service file or the\n"
+       "                       login prompt gives it)\n"
+       "      --user=USER      the user name shown in the login prompt\n"},
       {"remove",
        "Usage: orvantis-datasource remove NAME\n"
        "Remove data source NAME from the file that this tool writes.\n"},
