@@ -5,9 +5,9 @@
 
 namespace orvantis {
 
-bool TSaveDialog::Execute() {
+bool SystemSaveFileDialog::Execute(SaveDialogSettings& settings) {
   // The module is loaded only now, after the user asked for the dialog.
-  return TerminalModule().execute_save_dialog(&settings_);
+  return TerminalModule().execute_save_dialog(&settings);
 }
 
 }  // namespace orvantis
