@@ -122,12 +122,11 @@ void PostgresqlCursor::TakeFirstRecord(const PGresult* result) {
   for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
     if (!shape_.is_bytes[i]) continue;
     FieldValue& value = values_[i];
-    const PGresult* row = result;
-    value.blank = PQgetisnull(row, 0, column) != 0;
-    if (!value.blank && PQgetlength(row, 0, column) == 4) {
-      value.length = BigEndian32(PQgetvalue(row, 0, column));
-      std::size_t size = static_cast<std::size_t>(PQgetlength(row, 0, column + 1));
-      std::memcpy(value.head.data(), PQgetvalue(row, 0, column + 1),
+    value.blank = PQgetisnull(result, 0, column) != 0;
+    if (!value.blank && PQgetlength(result, 0, column) == 4) {
+      value.length = BigEndian32(PQgetvalue(result, 0, column));
+      std::size_t size = static_cast<std::size_t>(PQgetlength(result, 0, column + 1));
+      std::memcpy(value.head.data(), PQgetvalue(result, 0, column + 1),
                   std::min(size, value.head.size()));
     }
     column += 2;
