@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/system_stream.h"
+
 namespace orvantis {
 
 // A file open for writing. Every step is tested at once and raises EInOutError
@@ -24,7 +26,7 @@ class TextFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  NativeStream stream_ = kNoStream;
 };
 
 }  // namespace orvantis
