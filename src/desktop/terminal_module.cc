@@ -7,7 +7,7 @@ const TerminalEntry& TerminalModule() {
   // at the next need.
   static const TerminalEntry* entry = nullptr;
   if (entry == nullptr) {
-    entry = &LoadModule<TerminalEntry>(kTerminalModuleFile, kTerminalEntrySymbol,
+    entry = &LoadModule<TerminalEntry>(kTerminalModuleName, kTerminalEntrySymbol,
                                        kTerminalModulePackage);
   }
   return *entry;

@@ -7,7 +7,7 @@
 
 #include "desktop/save_dialog.h"
 #include "runtime/module.h"
-#include "store/services.h"
+#include "runtime/prompts.h"
 
 namespace orvantis {
 
@@ -20,7 +20,7 @@ struct TerminalEntry {
   TerminalPrompts* (*prompts)();
 };
 
-inline constexpr const char* kTerminalModuleFile = "desktop-terminal.so";
+inline constexpr const char* kTerminalModuleName = "desktop-terminal";
 inline constexpr const char* kTerminalEntrySymbol = "orvantis_terminal_entry";
 inline constexpr const char* kTerminalModulePackage = "libedit2";
 

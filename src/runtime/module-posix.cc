@@ -38,9 +38,9 @@ std::string ModuleDirectory() {
   return dir + "/" + kModuleDirFromExecutable;
 }
 
-const ModuleHeader* LoadModuleEntry(const std::string& file, const char* symbol,
+const ModuleHeader* LoadModuleEntry(const std::string& name, const char* symbol,
                                     const std::string& package) {
-  std::string path = ModuleDirectory() + "/" + file;
+  std::string path = ModuleDirectory() + "/" + name + kModuleSuffix;
   // Never closed: code of an exception that is still on its way may live there.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {

@@ -4,6 +4,7 @@
 
 #include "runtime/exception.h"
 #include "runtime/module.h"
+#include "runtime/system_error.h"
 #include "runtime/wide_text.h"
 
 namespace orvantis {
@@ -23,21 +24,6 @@ std::wstring ExecutablePath() {
   }
 }
 
-std::string SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message(text != nullptr ? text : L"", n);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  std::string code = "error " + std::to_string(error);
-  return message.empty() ? code : NarrowText(message) + " (" + code + ")";
-}
-
 }  // namespace
 
 // The modules sit beside the executable on Windows, as its DLLs do.
@@ -47,9 +33,10 @@ std::string ModuleDirectory() {
   return slash == std::wstring::npos ? "." : NarrowText(exe.substr(0, slash));
 }
 
-const ModuleHeader* LoadModuleEntry(const std::string& file, const char* symbol,
-                                    const std::string& package) {
-  std::string path = ModuleDirectory() + "\\" + file;
+// The module's library is in the module itself on Windows: no package to name.
+const ModuleHeader* LoadModuleEntry(const std::string& name, const char* symbol,
+                                    const std::string&) {
+  std::string path = ModuleDirectory() + "\\" + name + kModuleSuffix;
   // By full path, and the libraries it needs from its own folder and the
   // system's: never a search that the current directory could answer. Never
   // freed: code of a failure that is still on its way may live there.
@@ -57,8 +44,8 @@ const ModuleHeader* LoadModuleEntry(const std::string& file, const char* symbol,
       WideText(path).c_str(), nullptr,
       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
-    throw Exception("Cannot load module " + path + " (it needs " + package +
-                    "): " + SystemMessage(GetLastError()));
+    throw Exception("Cannot load module " + path + ": " +
+                    SystemErrorText(static_cast<int>(GetLastError())));
   }
   using EntryFunction = const ModuleHeader* (*)();
   auto entry = reinterpret_cast<EntryFunction>(

@@ -27,16 +27,17 @@ inline constexpr ModuleHeader kThisModuleHeader = {kModuleInterfaceVersion, kBui
 // The folder that holds the modules, found from the executable's own path.
 std::string ModuleDirectory();
 
-// Opens `file` (e.g. "engine-postgresql.so") from the module folder and calls its
+// Opens the module `name` (e.g. "engine-postgresql": engine-postgresql.so, or
+// engine-postgresql.dll on Windows) from the module folder and calls its
 // entry function `symbol`, checking the header. `package` names what provides
 // the module's library, for the failure when it cannot be loaded.
-const ModuleHeader* LoadModuleEntry(const std::string& file, const char* symbol,
+const ModuleHeader* LoadModuleEntry(const std::string& name, const char* symbol,
                                     const std::string& package);
 
 template <typename Entry>
-const Entry& LoadModule(const std::string& file, const char* symbol, const std::string& package) {
+const Entry& LoadModule(const std::string& name, const char* symbol, const std::string& package) {
   // Every entry starts with its header (standard layout), checked by the loader.
-  return *reinterpret_cast<const Entry*>(LoadModuleEntry(file, symbol, package));
+  return *reinterpret_cast<const Entry*>(LoadModuleEntry(name, symbol, package));
 }
 
 }  // namespace orvantis

@@ -5,15 +5,15 @@
 
 namespace orvantis {
 
-const EngineEntry& LoadEngine(const std::string& file, const std::string& package) {
-  return LoadModule<EngineEntry>(file, kEngineEntrySymbol, package);
+const EngineEntry& LoadEngine(const std::string& name, const std::string& package) {
+  return LoadModule<EngineEntry>(name, kEngineEntrySymbol, package);
 }
 
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   if (source.type == "STANDARD") return ConnectDirectory(source, services);
   if (source.type == "POSTGRESQL") {
-    const EngineEntry& engine = LoadEngine("engine-postgresql.so", "libpq5");
+    const EngineEntry& engine = LoadEngine("engine-postgresql", "libpq5");
     return engine.connect(source, services);
   }
   throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
