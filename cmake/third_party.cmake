@@ -105,7 +105,7 @@ add_library(orvantis_pxlib STATIC
   ${pxlib_dir}/src/px_misc.c
 )
 target_include_directories(orvantis_pxlib SYSTEM PUBLIC ${pxlib_generated}
-                           PRIVATE ${pxlib_dir}/src)
+                           PRIVATE ${pxlib_dir}/src ${pxlib_dir}/include)
 target_compile_definitions(orvantis_pxlib PRIVATE HAVE_CONFIG_H)
 orvantis_third_party_target(orvantis_pxlib)
 

@@ -3,6 +3,7 @@
 // every prompt counts as refused.
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -109,20 +110,25 @@ bool AskSecret(const std::string& lines, const std::string& prompt, Secret* secr
   return false;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended piece by piece: GCC 12 warns falsely about chains of operator+.
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
 
 class ConsolePrompts : public TerminalPrompts {
  public:
   bool AskLoginPassword(std::string_view data_source, std::string_view user,
                         Secret* password) override {
-    std::string lines = "Log in to data source " + Quoted(data_source) + "\r\n";
-    if (!user.empty()) lines += "User name: " + std::string(user) + "\r\n";
+    std::string lines = Concat({"Log in to data source \"", data_source, "\"\r\n"});
+    if (!user.empty()) lines += Concat({"User name: ", user, "\r\n"});
     return AskSecret(lines, "Password: ", password);
   }
 
   bool AskTablePassword(std::string_view table, bool again, Secret* password) override {
-    std::string lines = again ? "Wrong password for table " + Quoted(table) + ".\r\n"
-                              : "Table " + Quoted(table) + " is protected by a password.\r\n";
+    std::string lines = again ? Concat({"Wrong password for table \"", table, "\".\r\n"})
+                              : Concat({"Table \"", table, "\" is protected by a password.\r\n"});
     return AskSecret(lines, "Password: ", password);
   }
 };
