@@ -61,6 +61,7 @@ TEST_F(WineConsoleTest, TheSystemsComparisonTellsYes) {
   const std::string no_tail = std::string(kClipboardQuestion) +
                               "\nGUID not copied to clipboard.\n\n" + kFileQuestion +
                               "\nGUID not saved to file.\n\n" + kClosingPrompt;
+  DesktopSession session(sandbox_);
   for (const Case& c : cases) {
     RunResult run = RunProgram(Run(c.input));
     EXPECT_EQ(run.out, Crlf("Orvantis GUID is " + std::string(kCountingText) + ".\n\n" +

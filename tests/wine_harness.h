@@ -19,6 +19,21 @@ bool WindowsBuildPresent();
 // under Wine, with the same arguments, streams and environment.
 RunOptions UnderWine(RunOptions options, const std::string& program);
 
+// A program with a window running in the Wine prefix, as a desktop session
+// would have: without one, Wine drops the clipboard's data when the last
+// program with a window ends, and each run would start the desktop process
+// itself (which then holds the run's output pipes open). Ready when made.
+class DesktopSession {
+ public:
+  explicit DesktopSession(const Sandbox& sandbox);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+ private:
+  Child child_;
+};
+
 // `text` with every LF made CR LF, as the Windows programs write lines.
 std::string Crlf(const std::string& text);
 
