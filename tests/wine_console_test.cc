@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -122,6 +123,39 @@ TEST_F(WineConsoleTest, OutputIntoAClosedPipeEndsTheRunWithExitCodeOne) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 1);
   (void)kWine.write_to_closed_pipe;
+}
+
+// A table that cannot be written reads as usual and refuses to store. Wine's
+// server opens the files, with its own rights: file modes do not stop it when
+// it runs as root, so the table is made immutable instead.
+TEST(WineStoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << "no Windows build in " << WindowsBinDir();
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"holding a record",
+       "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'000102030405060708090A0B0C0D0E0F')",
+       Crlf(NoNoDialogue(kCountingText))},
+      {"empty", "CREATE TABLE scid (Data BLOB)",
+       Crlf(FailureDialogue("Cannot modify a read-only dataset"))},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    sandbox.MakeSqliteTable(c.sql);
+    const std::string table = sandbox.TablePath();
+    std::string before = ReadFile(table);
+    if (std::system(("chattr +i " + table + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "this file system has no immutable files";
+    }
+    RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+    std::system(("chattr -i " + table).c_str());
+    EXPECT_EQ(run.out, c.shown) << c.name;
+    EXPECT_EQ(ReadFile(table), before) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+  }
 }
 
 TEST_F(WineConsoleTest, ArgumentsAreIgnored) {
