@@ -34,28 +34,26 @@ std::string ModuleDirectory() {
 }
 
 // The module's library is in the module itself on Windows: no package to name.
-const ModuleHeader* LoadModuleEntry(const std::string& name, const char* symbol,
-                                    const std::string&) {
-  std::string path = ModuleDirectory() + "\\" + name + kModuleSuffix;
+const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol, const std::string&) {
+  std::string path = ModuleDirectory() + "\\" + file;
   // By full path, and the libraries it needs from its own folder and the
   // system's: never a search that the current directory could answer. Never
-  // freed: code of a failure that is still on its way may live there.
-  HMODULE module = LoadLibraryExW(
-      WideText(path).c_str(), nullptr,
-      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  // freed: a module's objects live as long as the process.
+  HMODULE module = LoadLibraryExW(WideText(path).c_str(), nullptr,
+                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
     throw Exception("Cannot load module " + path + ": " +
                     SystemErrorText(static_cast<int>(GetLastError())));
   }
-  using EntryFunction = const ModuleHeader* (*)();
-  auto entry = reinterpret_cast<EntryFunction>(
-      reinterpret_cast<void*>(GetProcAddress(module, symbol)));
-  const ModuleHeader* header = entry != nullptr ? entry() : nullptr;
-  if (header == nullptr || header->interface_version != kModuleInterfaceVersion ||
-      std::strcmp(header->build_id, kBuildId) != 0) {
+  auto entry =
+      reinterpret_cast<OrvModuleEntry>(reinterpret_cast<void*>(GetProcAddress(module, symbol)));
+  const OrvModule* described = entry != nullptr ? entry() : nullptr;
+  if (described == nullptr || described->interface_version != ORV_INTERFACE_VERSION ||
+      described->build_id == nullptr || std::strcmp(described->build_id, kBuildId) != 0 ||
+      described->methods == nullptr) {
     throw Exception("Module " + path + " does not belong to this build of the program");
   }
-  return header;
+  return *described;
 }
 
 }  // namespace orvantis

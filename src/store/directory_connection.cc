@@ -1,7 +1,7 @@
 #include "store/directory_connection.h"
 
 #include "runtime/exception.h"
-#include "store/connect.h"
+#include "store/engine_import.h"
 #include "store/file_system.h"
 #include "store/table_file.h"
 
@@ -35,7 +35,7 @@ class DirectoryConnection : public Connection {
         }
         return services_.open_sqlite_file(*path);
       case TableFileKind::kParadox:
-        return LoadEngine("engine-paradox", "pxlib1").open_file(*path, services_);
+        return LoadEngine("engine-paradox.so", "pxlib1").OpenFile(*path, services_);
     }
     throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
   }
