@@ -51,10 +51,10 @@ TEST_F(WineConsoleTest, TheSystemsComparisonTellsYes) {
     bool yes;
   };
   const Case cases[] = {
-      {"Y\r\n", true},    {"y\r\n", true},     {"y\n", true},      {"Y\r", true},
-      {"y", true},        {"\xadY\r\n", true}, {"Y\xad\r\n", true}, {"\r\n", false},
-      {"n\r\n", false},   {"yes\r\n", false},  {"YY\r\n", false},  {" Y\r\n", false},
-      {"Y \r\n", false},  {"\x1aY\r\n", false},
+      {"Y\r\n", true},   {"y\r\n", true},      {"y\n", true},       {"Y\r", true},
+      {"y", true},       {"\xadY\r\n", true},  {"Y\xad\r\n", true}, {"\r\n", false},
+      {"n\r\n", false},  {"yes\r\n", false},   {"YY\r\n", false},   {" Y\r\n", false},
+      {"Y \r\n", false}, {"\x1aY\r\n", false},
   };
   const std::string yes_tail = std::string(kClipboardQuestion) +
                                "\nGUID copied to the clipboard.\n\n" + kFileQuestion +
@@ -137,7 +137,8 @@ TEST(WineStoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
   };
   const Case cases[] = {
       {"holding a record",
-       "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'000102030405060708090A0B0C0D0E0F')",
+       "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
+       "(x'000102030405060708090A0B0C0D0E0F')",
        Crlf(NoNoDialogue(kCountingText))},
       {"empty", "CREATE TABLE scid (Data BLOB)",
        Crlf(FailureDialogue("Cannot modify a read-only dataset"))},

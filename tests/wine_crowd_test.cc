@@ -18,7 +18,8 @@ TEST(WineCrowdTest, TwentyFirstRunsAtOnceStoreOneGuidAndAllShowIt) {
   Sandbox sandbox;
   sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
   std::vector<Child> children;
-  for (int i = 0; i < 20; ++i) children.emplace_back(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+  for (int i = 0; i < 20; ++i)
+    children.emplace_back(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
   std::set<std::string> shown;
   for (Child& child : children) {
     RunResult run = child.Wait();

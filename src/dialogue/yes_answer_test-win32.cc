@@ -14,11 +14,11 @@ namespace {
 TEST(YesAnswerTest, TheSystemsComparisonDecides) {
   const std::string long_yes = "Y" + std::string(kLongestComparedAnswer, '\xad');
   const std::pair<std::vector<std::string>, bool> cases[] = {
-      {{"Y"}, true},         {{"y"}, true},          {{"", "y"}, true},
-      {{"\xadY"}, true},     {{"Y\xad"}, true},      {{"Y", "\xad"}, true},
-      {{""}, false},         {{}, false},            {{"yes"}, false},
-      {{" y"}, false},       {{"y "}, false},        {{"Y", "Y"}, false},
-      {{"N"}, false},        {{long_yes}, false},    {{"Y", long_yes.substr(1)}, false},
+      {{"Y"}, true},     {{"y"}, true},       {{"", "y"}, true},
+      {{"\xadY"}, true}, {{"Y\xad"}, true},   {{"Y", "\xad"}, true},
+      {{""}, false},     {{}, false},         {{"yes"}, false},
+      {{" y"}, false},   {{"y "}, false},     {{"Y", "Y"}, false},
+      {{"N"}, false},    {{long_yes}, false}, {{"Y", long_yes.substr(1)}, false},
   };
   for (const auto& [pieces, yes] : cases) {
     YesAnswer answer;

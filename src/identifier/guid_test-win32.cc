@@ -26,9 +26,11 @@ TEST(GuidToTextTest, AgreesWithTheSystemsText) {
   Guid all_ff;
   all_ff.image.fill(0xFF);
   Guid counting;
-  for (int i = 0; i < 16; ++i) counting.image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 16; ++i)
+    counting.image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   Guid high_bits;
-  for (int i = 0; i < 16; ++i) high_bits.image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x80 | (i * 7));
+  for (int i = 0; i < 16; ++i)
+    high_bits.image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x80 | (i * 7));
   Guid fresh;
   ASSERT_TRUE(CreateGuid(SystemGuidGenerator(), &fresh));
   for (const Guid& guid : {kNullGuid, all_ff, counting, high_bits, fresh}) {

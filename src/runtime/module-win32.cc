@@ -39,8 +39,9 @@ const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol, co
   // By full path, and the libraries it needs from its own folder and the
   // system's: never a search that the current directory could answer. Never
   // freed: a module's objects live as long as the process.
-  HMODULE module = LoadLibraryExW(WideText(path).c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  HMODULE module =
+      LoadLibraryExW(WideText(path).c_str(), nullptr,
+                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
     throw Exception("Cannot load module " + path + ": " +
                     SystemErrorText(static_cast<int>(GetLastError())));

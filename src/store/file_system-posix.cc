@@ -18,7 +18,8 @@ bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] =
 
 std::optional<PathKind> KindOf(const std::string& path, std::string* why) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kFile;
+  if (stat(path.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kFile;
   if (errno == ENOENT) return PathKind::kMissing;
   *why = strerror(errno);
   return std::nullopt;

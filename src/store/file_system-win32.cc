@@ -113,8 +113,8 @@ std::optional<FileHead> ReadFileHead(const std::string& path, std::size_t size, 
   }
   head.bytes.resize(got);
   LARGE_INTEGER file_size;
-  head.size = GetFileSizeEx(file.get(), &file_size) ? static_cast<std::uint64_t>(file_size.QuadPart)
-                                                     : 0;
+  head.size =
+      GetFileSizeEx(file.get(), &file_size) ? static_cast<std::uint64_t>(file_size.QuadPart) : 0;
   return head;
 }
 

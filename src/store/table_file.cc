@@ -37,14 +37,16 @@ TableFileKind IdentifyTableFile(const std::string& path) {
   std::string why;
   bool opening = false;
   std::optional<FileHead> head = ReadFileHead(path, kParadoxHeaderPeek, &why, &opening);
-  if (!head) throw EDBEngineError((opening ? "Cannot open table " : "Cannot read table ") + path +
-                                  ": " + why);
+  if (!head)
+    throw EDBEngineError((opening ? "Cannot open table " : "Cannot read table ") + path + ": " +
+                         why);
   const std::vector<std::uint8_t>& bytes = head->bytes;
   static constexpr char kSqliteMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
   if (bytes.size() >= 16 && memcmp(bytes.data(), kSqliteMagic, 16) == 0) {
     return TableFileKind::kSqlite;
   }
-  if (LooksLikeParadoxHeader(bytes.data(), bytes.size(), head->size)) return TableFileKind::kParadox;
+  if (LooksLikeParadoxHeader(bytes.data(), bytes.size(), head->size))
+    return TableFileKind::kParadox;
   if (bytes.empty()) throw EDBEngineError("Table file " + path + " is empty: it is not a table");
   throw EDBEngineError("Table file " + path + " is not a table of a known kind");
 }
