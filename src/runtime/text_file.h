@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/system_stream.h"
+
 namespace orvantis {
 
 // A file open for writing. Every step is tested at once and raises EInOutError
@@ -41,7 +43,7 @@ class TextFile final : public OutputFile {
   void Close() override;
 
  private:
-  int fd_ = -1;
+  NativeStream stream_ = kNoStream;
 };
 
 class SystemTextFileOpener final : public TextFileOpener {
