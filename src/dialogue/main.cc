@@ -2,13 +2,11 @@
 // It reads no settings of its own, and no arguments but a sole --help or
 // --version.
 
-#include <string.h>
-#include <unistd.h>
-
 #include <new>
 #include <optional>
 #include <string>
 
+#include "desktop/desktop.h"
 #include "desktop/terminal_prompts.h"
 #include "dialogue/information_options.h"
 #include "dialogue/run.h"
@@ -16,6 +14,7 @@
 #include "runtime/exception.h"
 #include "runtime/io_error.h"
 #include "runtime/process.h"
+#include "runtime/system_stream.h"
 #include "store/sqlite/sqlite_engine.h"
 
 namespace {
@@ -24,13 +23,18 @@ namespace {
 int PrintInformation(const std::string& text) {
   using namespace orvantis;
   try {
-    WriteAll(1, text);
+    NativeStream out = OpenStandardStream(StandardStream::kOutput);
+    if (out == kNoStream) throw IoError(kStreamNotOpen);
+    WriteAll(out, text);
     return 0;
-  } catch (const EInOutError& failure) {
-    std::string message =
-        std::string("orvantis-guid: write error: ") + strerror(failure.ErrorNumber()) + "\n";
-    ssize_t ignored = write(2, message.data(), message.size());
-    (void)ignored;  // nowhere left to report it
+  } catch (const Exception& failure) {
+    try {
+      NativeStream err = OpenStandardStream(StandardStream::kError);
+      if (err != kNoStream)
+        WriteAll(err, "orvantis-guid: write error: " + failure.Message() + "\n");
+    } catch (const Exception&) {
+      // Nowhere left to report it.
+    }
     return 1;
   }
 }
@@ -50,7 +54,10 @@ int main(int argc, char** argv) {
     EngineServices services;
     services.prompts = &ProgramPrompts();
     services.open_sqlite_file = &sqlite::OpenSqliteTable;
-    RunDialogue(console, generator, services);
+    SystemClipboard clipboard;
+    SystemSaveFileDialog save_dialog;
+    SystemTextFileOpener text_files;
+    RunDialogue(console, generator, services, Desktop{clipboard, save_dialog, text_files});
     return 0;
   } catch (const Exception& failure) {
     ReportEscapedFailure(failure.Kind(), failure.Message());

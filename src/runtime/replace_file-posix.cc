@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "runtime/exception.h"
-#include "runtime/io_error.h"
+#include "runtime/system_stream.h"
 
 namespace orvantis {
 
