@@ -10,6 +10,7 @@ add_executable(orvantis-datasource tools/orvantis-datasource.cc tools/server_sou
 target_link_libraries(orvantis-datasource PRIVATE orvantis_identifier orvantis_store_sqlite)
 
 install(TARGETS orvantis-guid orvantis-datasource RUNTIME DESTINATION bin)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
 
 if(ORVANTIS_TESTS)
   enable_testing()

@@ -32,8 +32,7 @@ bool IsCompanionExtension(const std::string& ext) {
 }  // namespace
 
 std::optional<std::string> FindIndexOrValidityFile(const std::string& path) {
-  std::string dir = DirectoryPart(path);
-  if (dir.empty()) dir = ".";
+  const std::string dir = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
   std::string file = FileNamePart(path);
   std::string stem = file.substr(0, file.find_last_of('.'));
   std::string why;
