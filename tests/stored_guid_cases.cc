@@ -185,7 +185,9 @@ TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
   const std::string before = maker->Contents(sandbox);
   RunResult run = run_on(sandbox);
   // Wine itself may write there (a crash's dump): not asked of another build.
-  if (!engine->program) EXPECT_EQ(run.err, "");
+  if (!engine->program) {
+    EXPECT_EQ(run.err, "");
+  }
   EXPECT_EQ(run.exit_code, 0);
   if (outcome.kind == Outcome::kShows) {
     EXPECT_EQ(run.out, console(outcome.text));
