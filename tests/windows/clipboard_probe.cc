@@ -6,6 +6,8 @@
 //                    until it is ended
 // Exit code 0 on success, 1 when the clipboard refused.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstring>
 #include <string>
