@@ -51,6 +51,12 @@ DesktopSession::~DesktopSession() {
   child_.Wait();
 }
 
+std::string WinePrefix() {
+  std::string prefix = ReadFile(ORVANTIS_WINE_STATE);
+  if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();
+  return prefix;
+}
+
 std::string Crlf(const std::string& text) {
   std::string result;
   for (char c : text) {

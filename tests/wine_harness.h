@@ -34,6 +34,9 @@ class DesktopSession {
   Child child_;
 };
 
+// The test run's Wine prefix (made by the first program run if need be).
+std::string WinePrefix();
+
 // `text` with every LF made CR LF, as the Windows programs write lines.
 std::string Crlf(const std::string& text);
 
