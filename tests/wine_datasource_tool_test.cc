@@ -15,14 +15,6 @@
 namespace orvantis::test {
 namespace {
 
-std::string WinePath(const std::string& path) {
-  std::string result = "Z:" + path;
-  for (char& c : result) {
-    if (c == '/') c = '\\';
-  }
-  return result;
-}
-
 // Every "{name}" in `text` replaced by its value.
 std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values) {

@@ -57,6 +57,14 @@ std::string WinePrefix() {
   return prefix;
 }
 
+std::string WinePath(const std::string& path) {
+  std::string result = "Z:" + path;
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+  }
+  return result;
+}
+
 std::string Crlf(const std::string& text) {
   std::string result;
   for (char c : text) {

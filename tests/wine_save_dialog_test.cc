@@ -40,15 +40,6 @@ const DialogCase kCases[] = {
     {"RelativeNameLandsInTheWorkingDirectory", "", "sub\\guid", "", "sub/guid.txt"},
 };
 
-// The Windows form of a Linux path, as Wine gives it back.
-std::string WinePath(const std::string& path) {
-  std::string result = "Z:" + path;
-  for (char& c : result) {
-    if (c == '/') c = '\\';
-  }
-  return result;
-}
-
 class WineSaveDialogTest : public ::testing::TestWithParam<DialogCase> {
  protected:
   void SetUp() override {
