@@ -51,6 +51,20 @@ DesktopSession::~DesktopSession() {
   child_.Wait();
 }
 
+std::string WinePrefix() {
+  std::string prefix = ReadFile(ORVANTIS_WINE_STATE);
+  if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();
+  return prefix;
+}
+
+std::string WinePath(const std::string& path) {
+  std::string result = "Z:" + path;
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+  }
+  return result;
+}
+
 std::string Crlf(const std::string& text) {
   std::string result;
   for (char c : text) {

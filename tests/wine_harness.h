@@ -34,6 +34,12 @@ class DesktopSession {
   Child child_;
 };
 
+// The test run's Wine prefix (made by the first program run if need be).
+std::string WinePrefix();
+
+// The Windows form of the Linux path `path` ("Z:\..."), as Wine gives it.
+std::string WinePath(const std::string& path);
+
 // `text` with every LF made CR LF, as the Windows programs write lines.
 std::string Crlf(const std::string& text);
 

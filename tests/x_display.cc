@@ -46,7 +46,7 @@ bool Reap(pid_t pid, std::chrono::seconds limit) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
@@ -61,8 +61,8 @@ XServer::XServer() {
     // -noreset: a server that resets when its last client leaves drops the
     // connections that arrive meanwhile (a reader that has just finished
     // would make the next program fail to open the display).
-    const char* const args[] = {"Xvfb",     "-displayfd", "3", "-nolisten", "tcp",
-                                "-noreset", "-screen",    "0", "64x64x8",   nullptr};
+    const char* const args[] = {"Xvfb",     "-displayfd", "3", "-nolisten",    "tcp",
+                                "-noreset", "-screen",    "0", screen.c_str(), nullptr};
     char* const* argv = const_cast<char* const*>(args);
     char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
     execve("/usr/bin/Xvfb", argv, envp);
@@ -151,8 +151,11 @@ ClipboardOwner::ClipboardOwner(const std::string& display, const std::string& fi
 bool ClipboardOwner::Ended() { return !child_.Wait().timed_out; }
 
 std::vector<pid_t> ProcessesOnDisplay(const std::string& display) {
+  return ProcessesWithEnvironment("DISPLAY=" + display);
+}
+
+std::vector<pid_t> ProcessesWithEnvironment(const std::string& wanted) {
   std::vector<pid_t> found;
-  const std::string wanted = "DISPLAY=" + display;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return found;
   while (dirent* entry = readdir(proc)) {

@@ -13,7 +13,8 @@ namespace orvantis::test {
 // An Xvfb on a display that it picks itself (-displayfd), stopped with the test.
 class XServer {
  public:
-  XServer();
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH: a dialog needs room to be shown.
+  explicit XServer(const std::string& screen = "64x64x8");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -54,6 +55,8 @@ class ClipboardOwner {
 // The names of the running processes whose environment names `display`: the
 // servers that helpers leave behind to keep the clipboard.
 std::vector<pid_t> ProcessesOnDisplay(const std::string& display);
+// The running processes whose environment holds `entry` ("NAME=value").
+std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry);
 std::string ProcessName(pid_t pid);
 
 }  // namespace orvantis::test

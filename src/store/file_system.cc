@@ -4,7 +4,11 @@ namespace orvantis {
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
-  return IsSeparator(directory.back()) ? directory + name : directory + "/" + name;
+  if (IsSeparator(directory.back())) return directory + name;
+  // A folder written with '\' (on Windows) goes on with '\', so that the
+  // path shown to the user is in one form.
+  const bool backslashes = IsSeparator('\\') && directory.find('\\') != std::string::npos;
+  return directory + (backslashes ? '\\' : '/') + name;
 }
 
 std::string DirectoryPart(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "runtime/exception.h"
+#include "store/file_system.h"
 
 namespace orvantis::sqlite {
 
@@ -26,8 +27,8 @@ std::string QuoteIdentifier(const std::string& name) {
 }
 
 std::string TableNameOf(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The system's separators: '\' as well on Windows.
+  std::string file = FileNamePart(path);
   std::string::size_type dot = file.find('.');
   return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
