@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,14 @@ namespace orvantis {
 
 namespace {
 
-// A stream is opened on its first use: a descriptor that is not open cannot be.
-bool DescriptorUsable(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0;
+// A stream is opened on its first use: a descriptor that is not open cannot
+// be, nor one open only the other way (a closed standard descriptor is filled
+// with the null device opened the other way at start).
+bool DescriptorUsable(int fd, bool for_reading) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags == -1) return false;
+  int mode = flags & O_ACCMODE;
+  return mode == O_RDWR || mode == (for_reading ? O_RDONLY : O_WRONLY);
 }
 
 }  // namespace
@@ -26,7 +31,7 @@ void ConsoleOutput::WritePrompt(std::string_view text) { WriteStep(text, {}); }
 
 void ConsoleOutput::WriteStep(std::string_view text, std::string_view line_break) {
   if (!opened_) {
-    usable_ = DescriptorUsable(fd_);
+    usable_ = DescriptorUsable(fd_, /*for_reading=*/false);
     opened_ = true;
   }
   if (!usable_) throw IoError(kStreamNotOpen);
@@ -40,13 +45,17 @@ void ConsoleOutput::WriteStep(std::string_view text, std::string_view line_break
 bool ConsoleInput::Fill() {
   if (at_end_) return false;
   if (!opened_) {
-    usable_ = DescriptorUsable(fd_);
+    usable_ = DescriptorUsable(fd_, /*for_reading=*/true);
     opened_ = true;
   }
   if (!usable_) throw IoError(kStreamNotOpen);
   for (;;) {
     ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      WaitUntilReady(fd_, /*for_reading=*/true);
+      continue;
+    }
     if (n < 0) throw SystemIoError(errno);
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);

@@ -1,6 +1,7 @@
 #include "runtime/io_error.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,9 +37,22 @@ void WriteAll(int fd, std::string_view data) {
     ssize_t n = write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitUntilReady(fd, /*for_reading=*/false);
+        continue;
+      }
       throw SystemIoError(errno);
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void WaitUntilReady(int fd, bool for_reading) {
+  // Hang-ups and errors end the wait too: the read or write that follows then
+  // tells what happened.
+  pollfd ready = {fd, static_cast<short>(for_reading ? POLLIN : POLLOUT), 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR && errno != EAGAIN) throw SystemIoError(errno);
   }
 }
 

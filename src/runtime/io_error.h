@@ -27,8 +27,13 @@ EInOutError SystemIoError(int saved_errno);
 // access); any other cause keeps its errno.
 EInOutError OpenError(int saved_errno, const std::string& path, bool creating);
 
-// Writes all of `data` to `fd`, retrying interrupted and partial writes; a
-// write that the system rejects raises SystemIoError.
+// Writes all of `data` to `fd`, retrying interrupted and partial writes and
+// waiting where the descriptor is non-blocking and full; a write that the
+// system rejects raises SystemIoError.
 void WriteAll(int fd, std::string_view data);
+
+// Waits until a non-blocking `fd` can be read or written: a descriptor that a
+// parent left non-blocking says "try again", never "failed".
+void WaitUntilReady(int fd, bool for_reading);
 
 }  // namespace orvantis

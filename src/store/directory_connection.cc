@@ -22,8 +22,7 @@ class DirectoryConnection : public Connection {
   // Present means a file, not a directory, of that name.
   bool TableExists(const std::string& table_name) override {
     std::optional<std::string> path = FindTableFile(directory_, table_name);
-    struct stat st;
-    return path && stat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return path && TableFilePresent(*path);
   }
 
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
