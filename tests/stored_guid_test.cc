@@ -1,8 +1,12 @@
 // The stored GUID on directory data sources with SQLite table files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -79,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"empty_with_a_required_field",
                   "CREATE TABLE scid (Data BLOB, Name TEXT NOT NULL)",
                   FailureDialogue("Field 'Name' must have a value")},
+        TableCase{"empty_with_a_required_field_named_with_control_bytes",
+                  "CREATE TABLE scid (Data BLOB, \"\x1b]0;owned\x07\" TEXT NOT NULL)",
+                  FailureDialogue("Field '\\x1B]0;owned\\x07' must have a value")},
         TableCase{"empty_with_a_generated_data_field",
                   "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))",
                   FailureDialogue("Field 'Data' cannot be modified")}),
@@ -159,6 +166,44 @@ TEST(StoredGuidTest, ADamagedTableFileIsAFailureAndStaysUntouched) {
   }
 }
 
+// A table file is found without waiting and must be a regular file; a name
+// whose target cannot be reached is no absent table (an unmounted share).
+TEST(StoredGuidTest, ATableFileThatIsNoRegularFileOrCannotBeReachedIsAFailure) {
+  Sandbox sandbox;
+  const std::string path = sandbox.TablePath();
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { mkfifo(path.c_str(), 0644); },
+       "Table file " + path + " is not a regular file"},
+      {"a link to a device", [&] { symlink("/dev/zero", path.c_str()); },
+       "Table file " + path + " is not a regular file"},
+      {"a link whose target is missing",
+       [&] { symlink((sandbox.dir() / "unmounted/scid.db").c_str(), path.c_str()); },
+       "Cannot reach table file " + path + ": No such file or directory"},
+      {"a loop of links", [&] { symlink(path.c_str(), path.c_str()); },
+       "Cannot reach table file " + path + ": Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    c.make();
+    RunOptions options = sandbox.GuidRun("");
+    options.timeout_seconds = 20;  // a hang guard
+    RunResult run = RunProgram(options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, FailureDialogue(c.message));
+    options.argv = {BinDir() + "/orvantis-datasource", "show", "Orvantis"};
+    RunResult show = RunProgram(options);
+    EXPECT_FALSE(show.timed_out);
+    EXPECT_EQ(show.exit_code, 1);
+    EXPECT_EQ(show.err, "orvantis-datasource: " + c.message + "\n");
+  }
+}
+
 TEST(StoredGuidTest, AFileWithoutTheTableIsAFailure) {
   Sandbox sandbox;
   sandbox.MakeSqliteTable("CREATE TABLE other (Data BLOB)");
@@ -235,6 +280,29 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
        FailureDialogue("Data source file " + ds + ", line 3: longer than 199 characters")},
       {"no type", "[Orvantis]\npath = data\n",
        FailureDialogue("Data source file " + ds + ": data source 'Orvantis' has no type")},
+      // With libinih's multi-line values an indented line would continue the
+      // value above: [A]'s path would take it in, and Orvantis would be lost.
+      {"an indented section",
+       "[A]\ntype = STANDARD\npath = /tmp\n  [Orvantis]\n  type = STANDARD\n  path = data\n",
+       FailureDialogue("Data source file " + ds +
+                       ", line 4: an indented line (settings and [sections] start at the "
+                       "beginning of a line)")},
+      {"an indented comment", "[Orvantis]\n  ; the GUID\ntype = STANDARD\npath = data\n",
+       kCountingShown},
+      {"an earlier bad line comes first", "[Orvantis]\nbad\n\tpath = data\n",
+       FailureDialogue("Data source file " + ds +
+                       ", line 2: not a setting, a [section] or a comment")},
+      {"a data source defined twice",
+       "[Orvantis]\ntype = STANDARD\npath = data\n\n[orvantis]\ntype = STANDARD\npath = x\n",
+       FailureDialogue("Data source file " + ds +
+                       ", lines 1 and 5: data source 'orvantis' is defined twice")},
+      {"a setting given twice", "[Orvantis]\ntype = STANDARD\npath = data\nPATH = x\n",
+       FailureDialogue("Data source file " + ds +
+                       ", lines 3 and 4: setting 'PATH' is given twice in data source "
+                       "'Orvantis'")},
+      {"a setting named with control bytes",
+       "[Orvantis]\ntype = STANDARD\npath = data\n\x1b]0;x\x07 = 1\n",
+       FailureDialogue("Data source file " + ds + ", line 4: unknown setting '\\x1B]0;x\\x07'")},
   };
   for (const Case& c : cases) {
     sandbox.WriteDataSources(c.file);
@@ -251,6 +319,70 @@ TEST(StoredGuidTest, AMissingDataSourceFileNamedByTheSettingIsAFailure) {
                             ": No such file or directory"));
 }
 
+// A data-source file is a few lines of text: a device or a huge file is
+// refused without being read into memory, and a FIFO that nobody writes to
+// does not keep the run waiting.
+TEST(StoredGuidTest, ADataSourceFileThatIsNoSmallTextIsAFailure) {
+  Sandbox sandbox;
+  const std::string huge = sandbox.dir() / "huge.ini";
+  WriteFile(huge, "");
+  ASSERT_EQ(truncate(huge.c_str(), 2LL << 30), 0);  // sparse: costs no disk
+  const std::string fifo = sandbox.dir() / "fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  auto too_large = [](const std::string& file) {
+    return FailureDialogue("Data source file " + file +
+                           " is larger than 1 MiB: it is no data source file");
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", too_large("/dev/zero")},
+      {huge, too_large(huge)},
+      {fifo, FailureDialogue("Data source file " + fifo +
+                             " is not a regular file and did not deliver its content within 5 "
+                             "seconds")},
+  };
+  for (const auto& [file, shown] : cases) {
+    RunOptions options = sandbox.GuidRun("");
+    options.env["ORVANTIS_DATASOURCES"] = file;
+    options.timeout_seconds = 30;  // a hang guard
+    RunResult run = RunProgram(options);
+    EXPECT_FALSE(run.timed_out) << file;
+    EXPECT_EQ(run.out, shown) << file;
+    EXPECT_LT(run.max_rss_kb, 64 * 1024) << file;
+  }
+}
+
+// A pipe is read when its content arrives: ORVANTIS_DATASOURCES=<(...) works.
+TEST(StoredGuidTest, ADataSourceFileFromAPipeIsRead) {
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable(
+      std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
+      "')");
+  const std::string content = "[Orvantis]\ntype = STANDARD\npath = " + sandbox.DataDir() + "\n";
+
+  RunOptions from_shell = sandbox.GuidRun("");
+  from_shell.env["ORVANTIS_DATASOURCES"] = "/dev/fd/63";  // what bash passes for <(...)
+  from_shell.before_exec = [&content] {
+    int fds[2];
+    if (pipe(fds) != 0 || dup2(fds[0], 63) != 63) _exit(126);
+    if (write(fds[1], content.data(), content.size()) < 0) _exit(126);
+    close(fds[1]);
+    if (fds[0] != 63) close(fds[0]);
+  };
+  EXPECT_EQ(RunProgram(from_shell).out, kCountingShown);
+
+  const std::string fifo = sandbox.dir() / "fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  RunOptions from_fifo = sandbox.GuidRun("");
+  from_fifo.env["ORVANTIS_DATASOURCES"] = fifo;
+  Child child(from_fifo);
+  int writer = open(fifo.c_str(), O_WRONLY);  // waits for the run to open it
+  ASSERT_GE(writer, 0);
+  usleep(100 * 1000);  // the content comes a moment later
+  ASSERT_EQ(write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(writer);
+  EXPECT_EQ(child.Wait().out, kCountingShown);
+}
+
 TEST(StoredGuidTest, TheUsersFileComesBeforeTheSystemsFile) {
   Sandbox sandbox;
   sandbox.MakeSqliteTable(
@@ -265,6 +397,36 @@ TEST(StoredGuidTest, TheUsersFileComesBeforeTheSystemsFile) {
   options.env.erase("ORVANTIS_DATASOURCES");
   options.env["XDG_CONFIG_HOME"] = config;
   EXPECT_EQ(RunProgram(options).out, kCountingShown);
+
+  // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say: the home's
+  // .config is used.
+  std::string home_config = sandbox.dir() / "home/.config";
+  mkdir(home_config.c_str(), 0755);
+  mkdir((home_config + "/orvantis").c_str(), 0755);
+  WriteFile(home_config + "/orvantis/datasources.ini",
+            "[Orvantis]\ntype = STANDARD\npath = " + sandbox.DataDir() + "\n");
+  WriteFile(config + "/orvantis/datasources.ini", "[Orvantis]\ntype = STANDARD\npath = /nowhere\n");
+  options.env["XDG_CONFIG_HOME"] = "config";
+  EXPECT_EQ(RunProgram(options).out, kCountingShown);
+}
+
+// Without HOME (a service, a cron job) the home folder comes from the password
+// database, never from "/".
+TEST(StoredGuidTest, WithoutHomeTheUsersFileIsInTheHomeOfThePasswordDatabase) {
+  passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string user_file = std::string(entry->pw_dir) + "/.config/orvantis/datasources.ini";
+  struct stat st;
+  if (stat(user_file.c_str(), &st) == 0 || stat("/etc/orvantis/datasources.ini", &st) == 0) {
+    GTEST_SKIP() << "this machine has data-source files of its own";
+  }
+  Sandbox sandbox;
+  RunOptions options = sandbox.GuidRun("");
+  options.env.erase("ORVANTIS_DATASOURCES");
+  options.env.erase("HOME");
+  EXPECT_EQ(RunProgram(options).out,
+            FailureDialogue("Unknown data source 'Orvantis' (looked in " + user_file +
+                            ", /etc/orvantis/datasources.ini)"));
 }
 
 }  // namespace
