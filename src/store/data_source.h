@@ -16,7 +16,8 @@ struct DataSource {
   std::string type;        // upper case: "STANDARD" or "POSTGRESQL"
   std::string path;        // STANDARD: the directory; relative paths already resolved
   std::string connection;  // POSTGRESQL: libpq keywords or URI, never a password
-  std::string user;        // POSTGRESQL: shown in the login prompt
+  std::string dsn;         // ODBC: a data source name of the driver manager
+  std::string user;        // server data sources: shown in the login prompt
   std::string defined_in;  // the file that defines it
 };
 
