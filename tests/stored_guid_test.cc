@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,9 @@ constexpr const char* kCountingHex = "000102030405060708090A0B0C0D0E0F";
 
 struct TableCase {
   const char* name;
-  const char* sql;    // makes scid.db
-  std::string shown;  // the whole console output
+  std::string sql;      // makes scid.db
+  std::string shown;    // the whole console output; "@" stands for the table's path
+  long max_rss_kb = 0;  // the run's memory, where it matters
 };
 
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
@@ -31,11 +33,35 @@ TEST_P(StoredGuidTableTest, ShowsTheFirstRecordAndChangesNothing) {
   const TableCase& c = GetParam();
   Sandbox sandbox;
   sandbox.MakeSqliteTable(c.sql);
-  std::string before = ReadFile(sandbox.TablePath());
-  RunResult run = sandbox.RunGuid("");
-  EXPECT_EQ(run.out, c.shown);
+  // Only a digest is kept: a run's memory counts what it shares with this
+  // process until it starts.
+  auto digest = [&] { return std::hash<std::string>{}(ReadFile(sandbox.TablePath())); };
+  std::size_t before = digest();
+  RunOptions options = sandbox.GuidRun("");
+  options.timeout_seconds = 30;  // a hang guard
+  RunResult run = RunProgram(options);
+  std::string shown = c.shown;
+  if (std::size_t at = shown.find('@'); at != std::string::npos) {
+    shown.replace(at, 1, sandbox.TablePath());
+  }
+  EXPECT_EQ(run.out, shown);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
+  EXPECT_EQ(digest(), before);
+  if (c.max_rss_kb != 0) {
+    EXPECT_LT(run.max_rss_kb, c.max_rss_kb);
+  }
+}
+
+// A table of many fields, "Data" first.
+std::string ManyFields(int count) {
+  std::string sql = "CREATE TABLE scid (Data BLOB";
+  for (int i = 1; i < count; ++i) sql += ", f" + std::to_string(i);
+  return sql + "); INSERT INTO scid (Data) VALUES (x'000102030405060708090A0B0C0D0E0F')";
+}
+
+std::string NotKept(const std::string& why) {
+  return FailureDialogue("Cannot store a record in table @: read back before the commit, " + why +
+                         "; nothing was stored");
 }
 
 const std::string kCountingShown = NoNoDialogue(kCountingText);
@@ -86,6 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"empty_with_a_required_field_named_with_control_bytes",
                   "CREATE TABLE scid (Data BLOB, \"\x1b]0;owned\x07\" TEXT NOT NULL)",
                   FailureDialogue("Field '\\x1B]0;owned\\x07' must have a value")},
+        // Fields other than "Data" are never fetched: neither a large value
+        // nor many fields cost anything.
+        TableCase{"a_large_value_in_another_field",
+                  "CREATE TABLE scid (Data BLOB, Other BLOB); INSERT INTO scid VALUES "
+                  "(x'000102030405060708090A0B0C0D0E0F', zeroblob(64 * 1024 * 1024))",
+                  kCountingShown, 48 * 1024},
+        TableCase{"a_large_value_in_the_data_field",
+                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
+                  "(zeroblob(64 * 1024 * 1024))",
+                  FailureDialogue("Field 'Data' holds 67108864 bytes, not the 16 bytes of a GUID"),
+                  48 * 1024},
+        TableCase{"667_fields", ManyFields(667), kCountingShown},
+        // What an insert stores is read back before the commit.
+        TableCase{"empty_with_a_trigger_that_blanks_data",
+                  "CREATE TABLE scid (Data BLOB); CREATE TRIGGER blank AFTER INSERT ON scid "
+                  "BEGIN UPDATE scid SET Data = NULL; END",
+                  NotKept("the first record's field 'Data' is blank")},
+        TableCase{"empty_with_a_trigger_that_rewrites_data",
+                  "CREATE TABLE scid (Data BLOB); CREATE TRIGGER rewrite AFTER INSERT ON scid "
+                  "BEGIN UPDATE scid SET Data = x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'; END",
+                  NotKept("the first record's field 'Data' holds another value")},
+        TableCase{"empty_view_whose_trigger_stores_nothing",
+                  "CREATE TABLE t (Data BLOB); CREATE VIEW scid AS SELECT Data FROM t; "
+                  "CREATE TRIGGER discard INSTEAD OF INSERT ON scid BEGIN SELECT 1; END",
+                  NotKept("the table shows no record")},
+        // A read that does not end is ended.
+        TableCase{
+            "a_view_over_an_endless_query",
+            "CREATE VIEW scid AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+            "FROM r) SELECT NULL AS Data FROM r WHERE n < 0",
+            FailureDialogue("Cannot read table @: the read did not finish within 10 seconds")},
         TableCase{"empty_with_a_generated_data_field",
                   "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))",
                   FailureDialogue("Field 'Data' cannot be modified")}),
@@ -237,6 +294,61 @@ TEST(StoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.out, c.shown) << c.name;
     EXPECT_EQ(ReadFile(sandbox.TablePath()), before) << c.name;
+  }
+}
+
+// A table in a folder that cannot be written reads as usual, unless SQLite
+// needs to write beside it to read at all: a hot journal of an interrupted
+// write to roll back, a WAL index to create. That is said, not "read-only".
+TEST(StoredGuidTest, ATableThatNeedsItsFolderToBeReadSaysWhy) {
+  const std::string record = std::string("INSERT INTO scid VALUES (x'") + kCountingHex + "');";
+  struct Case {
+    const char* name;
+    std::function<void(const Sandbox&)> make;
+    std::string message;  // "@" stands for the table's path
+  };
+  const Case cases[] = {
+      {"a hot journal",
+       [&](const Sandbox& sandbox) {
+         sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB);" + record);
+         // A copy of the file and its journal in the middle of a write that
+         // spilled to the file: what a crash leaves.
+         std::string table = sandbox.TablePath();
+         sqlite3* db = nullptr;
+         sqlite3_open(table.c_str(), &db);
+         sqlite3_exec(db,
+                      "PRAGMA cache_size = 1; BEGIN IMMEDIATE; WITH RECURSIVE r(n) AS (SELECT 1 "
+                      "UNION ALL SELECT n + 1 FROM r WHERE n < 200) INSERT INTO scid SELECT "
+                      "randomblob(900) FROM r",
+                      nullptr, nullptr, nullptr);
+         std::string image = ReadFile(table), journal = ReadFile(table + "-journal");
+         sqlite3_close(db);  // rolls back and removes the journal
+         WriteFile(table, image);
+         WriteFile(table + "-journal", journal);
+       },
+       "Table @ needs recovery: a write to it was interrupted, and its journal cannot be rolled "
+       "back where the table or its folder cannot be written"},
+      {"a WAL table without its index",
+       [&](const Sandbox& sandbox) {
+         sandbox.MakeSqliteTable("PRAGMA journal_mode = WAL; CREATE TABLE scid (Data BLOB);" +
+                                 record);
+       },
+       "Cannot read table @: its WAL index cannot be created where its folder cannot be "
+       "written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    c.make(sandbox);
+    chmod(sandbox.TablePath().c_str(), 0444);
+    chmod(sandbox.DataDir().c_str(), 0555);
+    std::string before = ReadFile(sandbox.TablePath());
+    RunOptions options = sandbox.GuidRun("");
+    options.before_exec = DropFileModeOverride;
+    std::string message = c.message;
+    message.replace(message.find('@'), 1, sandbox.TablePath());
+    EXPECT_EQ(RunProgram(options).out, FailureDialogue(message));
+    EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
   }
 }
 
