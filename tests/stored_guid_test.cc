@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
@@ -57,6 +59,19 @@ std::string ManyFields(int count) {
   std::string sql = "CREATE TABLE scid (Data BLOB";
   for (int i = 1; i < count; ++i) sql += ", f" + std::to_string(i);
   return sql + "); INSERT INTO scid (Data) VALUES (x'000102030405060708090A0B0C0D0E0F')";
+}
+
+// The stored image, in hexadecimal, of a GUID's text form.
+std::string GuidToHex(const std::string& text) {
+  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::string digits;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  std::string hex(32, '0');
+  for (int i = 0; i < 16; ++i)
+    hex.replace(2 * static_cast<std::size_t>(kOrder[i]), 2, digits, 2 * i, 2);
+  return hex;
 }
 
 std::string NotKept(const std::string& why) {
@@ -175,6 +190,45 @@ TEST(StoredGuidTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
 
   mkdir(sandbox.TablePath().c_str(), 0755);  // a directory is no table
   EXPECT_EQ(sandbox.RunGuid("").out, NoNoDialogue(kNullText));
+}
+
+// A run killed at any moment of its first write leaves a table that the next
+// run opens sound, either empty or with one whole record; a GUID is shown
+// only once it is stored.
+TEST(StoredGuidTest, ARunKilledDuringItsFirstWriteLeavesASoundTable) {
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
+  const std::string empty = ReadFile(sandbox.TablePath());
+  const std::string journal = sandbox.TablePath() + "-journal";
+  // The kills are spread over the time that a whole first run takes here.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_NE(ShownGuid(sandbox.RunGuid("")), "");
+  double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  constexpr int kRuns = 100;
+  int stored = 0, journals_left = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    WriteFile(sandbox.TablePath(), empty);
+    unlink(journal.c_str());
+    char delay[32];
+    std::snprintf(delay, sizeof delay, "%.4f", 0.0005 + whole * 1.2 * i / kRuns);
+    RunOptions options = sandbox.GuidRun("");
+    options.argv.insert(options.argv.begin(), {"/usr/bin/timeout", "-s", "KILL", delay});
+    RunResult run = RunProgram(options);
+    journals_left += access(journal.c_str(), F_OK) == 0 ? 1 : 0;
+    // Opened for writing, as the next run opens it: a journal left behind is
+    // rolled back first.
+    EXPECT_EQ(sandbox.Query("PRAGMA integrity_check", true), "ok\n") << delay;
+    std::string records = sandbox.Query("SELECT count(*), hex(max(Data)) FROM scid", true);
+    ASSERT_TRUE(records == "0|\n" || records.starts_with("1|")) << delay << ": " << records;
+    std::string guid = ShownGuid(run);
+    if (!guid.empty()) {
+      std::string image = sandbox.Query("SELECT hex(Data) FROM scid", true);
+      EXPECT_EQ(GuidToHex(guid) + "\n", image) << delay;  // shown only once it is stored
+    }
+    stored += records.starts_with("1|") ? 1 : 0;
+  }
+  RecordProperty("stored", stored);
+  RecordProperty("journals_left", journals_left);
 }
 
 TEST(StoredGuidTest, TheTableFileIsFoundWithoutRegardToCase) {
