@@ -54,6 +54,11 @@ const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
 const std::string kData = "CREATE TABLE scid (\"Data\" bytea);";
 
+std::string NotKept(const std::string& why) {
+  return FailureDialogue("Cannot store a record in table \"scid\": read back before the commit, " +
+                         why + "; nothing was stored");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tables, PostgresqlTableTest,
     ::testing::Values(
@@ -94,6 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"empty_with_a_generated_data_field",
                   "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)",
                   FailureDialogue("Field 'Data' cannot be modified")},
+        // What an insert stores is read back in its transaction before the
+        // commit: the role does not own the table, so the policies bind it.
+        TableCase{"a_policy_that_hides_what_it_lets_in",
+                  kData +
+                      "ALTER TABLE scid ENABLE ROW LEVEL SECURITY; CREATE POLICY see_none ON scid "
+                      "FOR SELECT USING (false); CREATE POLICY add_any ON scid FOR INSERT WITH "
+                      "CHECK (true)",
+                  NotKept("the table shows no record")},
+        TableCase{"a_rule_that_does_nothing_instead",
+                  kData + "CREATE RULE discard AS ON INSERT TO scid DO INSTEAD NOTHING",
+                  NotKept("the table shows no record")},
+        TableCase{"a_trigger_that_rewrites_data",
+                  kData +
+                      "CREATE FUNCTION rewrite() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "NEW.\"Data\" := " +
+                      kOnes +
+                      "; RETURN NEW; END $$; CREATE TRIGGER rewrite BEFORE INSERT ON scid FOR "
+                      "EACH ROW EXECUTE FUNCTION rewrite()",
+                  NotKept("the first record's field 'Data' holds another value")},
         TableCase{"a_view_that_raises_notices",
                   std::string("CREATE FUNCTION noisy() RETURNS bytea LANGUAGE plpgsql AS $$ BEGIN "
                               "RAISE NOTICE 'a notice'; RAISE WARNING 'a warning'; RETURN ") +
