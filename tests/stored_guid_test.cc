@@ -10,177 +10,82 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <regex>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "sandbox.h"
+#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 namespace {
 
 constexpr const char* kCountingHex = "000102030405060708090A0B0C0D0E0F";
 
-struct TableCase {
-  const char* name;
-  std::string sql;      // makes scid.db
-  std::string shown;    // the whole console output; "@" stands for the table's path
-  long max_rss_kb = 0;  // the run's memory, where it matters
+// Case tables as SQLite table files of a directory data source.
+class SqliteTables : public TableMaker {
+ public:
+  void Make(const TableSpec& spec, Sandbox& sandbox) override {
+    sandbox.MakeSqliteTable(
+        TableSql(spec, {Type, [](const std::string& bytes) { return "x'" + Hex(bytes) + "'"; }}) +
+        InsertSql(spec.insert));
+    if (spec.read_only) {
+      // Neither the file nor a journal beside it can be written.
+      chmod(sandbox.TablePath().c_str(), 0444);
+      chmod(sandbox.DataDir().c_str(), 0555);
+    }
+  }
+  std::string Contents(const Sandbox& sandbox) override { return ReadFile(sandbox.TablePath()); }
+  std::vector<std::string> StoredData(const Sandbox& sandbox) override {
+    return BytesOfHexLines(sandbox.Query("SELECT hex(Data) FROM scid"));
+  }
+
+ private:
+  // Triggers, and a view in place of the table, for what an insert does.
+  static std::string InsertSql(Insert insert) {
+    switch (insert) {
+      case Insert::kKept:
+        return "";
+      case Insert::kDataBlanked:
+        return "CREATE TRIGGER blank AFTER INSERT ON scid BEGIN UPDATE scid SET Data = NULL; END";
+      case Insert::kDataRewritten:
+        return "CREATE TRIGGER rewrite AFTER INSERT ON scid BEGIN UPDATE scid SET Data = "
+               "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'; END";
+      case Insert::kDropped:
+        return "ALTER TABLE scid RENAME TO scid_rows; CREATE VIEW scid AS SELECT * FROM "
+               "scid_rows; CREATE TRIGGER discard INSTEAD OF INSERT ON scid BEGIN SELECT 1; END";
+      case Insert::kHidden:
+        break;
+    }
+    throw std::invalid_argument("SQLite has no policies that hide rows");
+  }
+
+  static std::string Type(const Column& column) {
+    // A numbered column is an INTEGER PRIMARY KEY: the row id.
+    if (column.numbered && column.key == 0) throw std::invalid_argument("numbered, not a key");
+    if (!column.generated_from.empty()) {
+      return "BLOB GENERATED ALWAYS AS (\"" + column.generated_from + "\")";
+    }
+    switch (column.type) {
+      case ColumnType::kBytes:
+        return "BLOB";
+      case ColumnType::kText:
+        return "TEXT";
+      case ColumnType::kInteger:
+        return "INTEGER";
+      case ColumnType::kUntyped:
+        return "";
+    }
+    return "";
+  }
 };
 
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+const Engine kSqlite = {"SQLite", [] { return std::make_unique<SqliteTables>(); }};
 
-class StoredGuidTableTest : public ::testing::TestWithParam<TableCase> {};
-
-TEST_P(StoredGuidTableTest, ShowsTheFirstRecordAndChangesNothing) {
-  const TableCase& c = GetParam();
-  Sandbox sandbox;
-  sandbox.MakeSqliteTable(c.sql);
-  // Only a digest is kept: a run's memory counts what it shares with this
-  // process until it starts.
-  auto digest = [&] { return std::hash<std::string>{}(ReadFile(sandbox.TablePath())); };
-  std::size_t before = digest();
-  RunOptions options = sandbox.GuidRun("");
-  options.timeout_seconds = 30;  // a hang guard
-  RunResult run = RunProgram(options);
-  std::string shown = c.shown;
-  if (std::size_t at = shown.find('@'); at != std::string::npos) {
-    shown.replace(at, 1, sandbox.TablePath());
-  }
-  EXPECT_EQ(run.out, shown);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(digest(), before);
-  if (c.max_rss_kb != 0) {
-    EXPECT_LT(run.max_rss_kb, c.max_rss_kb);
-  }
-}
-
-// A table of many fields, "Data" first.
-std::string ManyFields(int count) {
-  std::string sql = "CREATE TABLE scid (Data BLOB";
-  for (int i = 1; i < count; ++i) sql += ", f" + std::to_string(i);
-  return sql + "); INSERT INTO scid (Data) VALUES (x'000102030405060708090A0B0C0D0E0F')";
-}
-
-// The stored image, in hexadecimal, of a GUID's text form.
-std::string GuidToHex(const std::string& text) {
-  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  std::string digits;
-  for (char c : text) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-  }
-  std::string hex(32, '0');
-  for (int i = 0; i < 16; ++i)
-    hex.replace(2 * static_cast<std::size_t>(kOrder[i]), 2, digits, 2 * i, 2);
-  return hex;
-}
-
-std::string NotKept(const std::string& why) {
-  return FailureDialogue("Cannot store a record in table @: read back before the commit, " + why +
-                         "; nothing was stored");
-}
+INSTANTIATE_TEST_SUITE_P(SQLite, StoredGuidCaseTest, CasesOn(kSqlite), CaseName);
 
 const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, StoredGuidTableTest,
-    ::testing::Values(
-        TableCase{"stored",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
-        TableCase{"field_name_in_capitals",
-                  "CREATE TABLE scid (DATA BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
-        TableCase{"blank", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (NULL)",
-                  kNullShown},
-        TableCase{"storage_order_without_key",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F'), (x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')",
-                  kCountingShown},
-        TableCase{
-            "primary_key_order",
-            "CREATE TABLE scid (k TEXT PRIMARY KEY, Data BLOB); INSERT INTO scid VALUES ('b', "
-            "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), ('a', x'000102030405060708090A0B0C0D0E0F')",
-            kCountingShown},
-        TableCase{"composite_key_order",
-                  "CREATE TABLE scid (a INT, b INT, Data BLOB, PRIMARY KEY (b, a)); INSERT INTO "
-                  "scid VALUES (1, 2, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), (2, 1, "
-                  "x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
-        TableCase{"no_data_field",
-                  "CREATE TABLE scid (Other BLOB); INSERT INTO scid VALUES (x'00')",
-                  FailureDialogue("Field 'Data' not found")},
-        TableCase{"wrong_length",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F1011')",
-                  FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")},
-        TableCase{"text_value",
-                  "CREATE TABLE scid (Data); INSERT INTO scid VALUES ('0123456789abcdef')",
-                  FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")},
-        TableCase{"empty_without_data_field", "CREATE TABLE scid (Other BLOB)",
-                  FailureDialogue("Field 'Data' not found")},
-        TableCase{"empty_with_a_required_field",
-                  "CREATE TABLE scid (Data BLOB, Name TEXT NOT NULL)",
-                  FailureDialogue("Field 'Name' must have a value")},
-        TableCase{"empty_with_a_required_field_named_with_control_bytes",
-                  "CREATE TABLE scid (Data BLOB, \"\x1b]0;owned\x07\" TEXT NOT NULL)",
-                  FailureDialogue("Field '\\x1B]0;owned\\x07' must have a value")},
-        // Fields other than "Data" are never fetched: neither a large value
-        // nor many fields cost anything.
-        TableCase{"a_large_value_in_another_field",
-                  "CREATE TABLE scid (Data BLOB, Other BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F', zeroblob(64 * 1024 * 1024))",
-                  kCountingShown, 48 * 1024},
-        TableCase{"a_large_value_in_the_data_field",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(zeroblob(64 * 1024 * 1024))",
-                  FailureDialogue("Field 'Data' holds 67108864 bytes, not the 16 bytes of a GUID"),
-                  48 * 1024},
-        TableCase{"667_fields", ManyFields(667), kCountingShown},
-        // What an insert stores is read back before the commit.
-        TableCase{"empty_with_a_trigger_that_blanks_data",
-                  "CREATE TABLE scid (Data BLOB); CREATE TRIGGER blank AFTER INSERT ON scid "
-                  "BEGIN UPDATE scid SET Data = NULL; END",
-                  NotKept("the first record's field 'Data' is blank")},
-        TableCase{"empty_with_a_trigger_that_rewrites_data",
-                  "CREATE TABLE scid (Data BLOB); CREATE TRIGGER rewrite AFTER INSERT ON scid "
-                  "BEGIN UPDATE scid SET Data = x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'; END",
-                  NotKept("the first record's field 'Data' holds another value")},
-        TableCase{"empty_view_whose_trigger_stores_nothing",
-                  "CREATE TABLE t (Data BLOB); CREATE VIEW scid AS SELECT Data FROM t; "
-                  "CREATE TRIGGER discard INSTEAD OF INSERT ON scid BEGIN SELECT 1; END",
-                  NotKept("the table shows no record")},
-        // A read that does not end is ended.
-        TableCase{
-            "a_view_over_an_endless_query",
-            "CREATE VIEW scid AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-            "FROM r) SELECT NULL AS Data FROM r WHERE n < 0",
-            FailureDialogue("Cannot read table @: the read did not finish within 10 seconds")},
-        TableCase{"empty_with_a_generated_data_field",
-                  "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))",
-                  FailureDialogue("Field 'Data' cannot be modified")}),
-    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
-
-TEST(StoredGuidTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
-  const char* tables[] = {
-      "CREATE TABLE scid (Data BLOB)",
-      "CREATE TABLE scid (id INTEGER PRIMARY KEY, Data BLOB, Note TEXT NOT NULL DEFAULT '')",
-  };
-  for (const char* sql : tables) {
-    Sandbox sandbox;
-    sandbox.MakeSqliteTable(sql);
-    RunResult first = sandbox.RunGuid("");
-    std::string guid = ShownGuid(first);
-    ASSERT_TRUE(std::regex_match(guid, std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-"
-                                                  "[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}")))
-        << first.out;
-    EXPECT_EQ(first.out, NoNoDialogue(guid));
-    EXPECT_EQ(sandbox.RunGuid("").out, first.out);
-    EXPECT_EQ(sandbox.Query("SELECT count(*), length(Data) FROM scid"), "1|16\n");
-  }
-}
 
 TEST(StoredGuidTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
   Sandbox sandbox;
@@ -221,9 +126,10 @@ TEST(StoredGuidTest, ARunKilledDuringItsFirstWriteLeavesASoundTable) {
     std::string records = sandbox.Query("SELECT count(*), hex(max(Data)) FROM scid", true);
     ASSERT_TRUE(records == "0|\n" || records.starts_with("1|")) << delay << ": " << records;
     std::string guid = ShownGuid(run);
-    if (!guid.empty()) {
-      std::string image = sandbox.Query("SELECT hex(Data) FROM scid", true);
-      EXPECT_EQ(GuidToHex(guid) + "\n", image) << delay;  // shown only once it is stored
+    if (!guid.empty()) {  // shown only once it is stored
+      EXPECT_EQ(BytesOfHexLines(sandbox.Query("SELECT hex(Data) FROM scid", true)),
+                std::vector<std::string>{ImageOf(guid)})
+          << delay;
     }
     stored += records.starts_with("1|") ? 1 : 0;
   }
@@ -289,14 +195,14 @@ TEST(StoredGuidTest, ATableFileThatIsNoRegularFileOrCannotBeReachedIsAFailure) {
   };
   const Case cases[] = {
       {"a FIFO", [&] { mkfifo(path.c_str(), 0644); },
-       "Table file " + path + " is not a regular file"},
+       "Cannot open table " + path + ": it is not a regular file"},
       {"a link to a device", [&] { symlink("/dev/zero", path.c_str()); },
-       "Table file " + path + " is not a regular file"},
+       "Cannot open table " + path + ": it is not a regular file"},
       {"a link whose target is missing",
        [&] { symlink((sandbox.dir() / "unmounted/scid.db").c_str(), path.c_str()); },
-       "Cannot reach table file " + path + ": No such file or directory"},
+       "Cannot look for table " + path + ": it is a link whose target is missing"},
       {"a loop of links", [&] { symlink(path.c_str(), path.c_str()); },
-       "Cannot reach table file " + path + ": Too many levels of symbolic links"},
+       "Cannot look for table " + path + ": Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,35 +226,6 @@ TEST(StoredGuidTest, AFileWithoutTheTableIsAFailure) {
   sandbox.MakeSqliteTable("CREATE TABLE other (Data BLOB)");
   EXPECT_EQ(sandbox.RunGuid("").out,
             FailureDialogue("Table file " + sandbox.TablePath() + " holds no table named scid"));
-}
-
-// A table file that can only be read reads as usual and refuses to store.
-TEST(StoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
-  struct Case {
-    const char* name;
-    std::string sql;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"holding a record",
-       std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
-           "')",
-       kCountingShown},
-      {"empty", "CREATE TABLE scid (Data BLOB)",
-       FailureDialogue("Cannot modify a read-only dataset")},
-  };
-  for (const Case& c : cases) {
-    Sandbox sandbox;
-    sandbox.MakeSqliteTable(c.sql);
-    std::string before = ReadFile(sandbox.TablePath());
-    chmod(sandbox.TablePath().c_str(), 0444);
-    chmod(sandbox.DataDir().c_str(), 0555);
-    RunOptions options = sandbox.GuidRun("");
-    options.before_exec = DropFileModeOverride;
-    RunResult run = RunProgram(options);
-    EXPECT_EQ(run.out, c.shown) << c.name;
-    EXPECT_EQ(ReadFile(sandbox.TablePath()), before) << c.name;
-  }
 }
 
 // A table in a folder that cannot be written reads as usual, unless SQLite
@@ -496,15 +373,15 @@ TEST(StoredGuidTest, ADataSourceFileThatIsNoSmallTextIsAFailure) {
   const std::string fifo = sandbox.dir() / "fifo.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   auto too_large = [](const std::string& file) {
-    return FailureDialogue("Data source file " + file +
-                           " is larger than 1 MiB: it is no data source file");
+    return FailureDialogue("Cannot read the data source file " + file +
+                           ": it holds more than 1048576 bytes");
   };
   const std::pair<std::string, std::string> cases[] = {
       {"/dev/zero", too_large("/dev/zero")},
       {huge, too_large(huge)},
-      {fifo, FailureDialogue("Data source file " + fifo +
-                             " is not a regular file and did not deliver its content within 5 "
-                             "seconds")},
+      {fifo, FailureDialogue("Cannot read the data source file " + fifo +
+                             ": it is not a regular file, and its content did not arrive within "
+                             "5 seconds")},
   };
   for (const auto& [file, shown] : cases) {
     RunOptions options = sandbox.GuidRun("");
@@ -593,6 +470,48 @@ TEST(StoredGuidTest, WithoutHomeTheUsersFileIsInTheHomeOfThePasswordDatabase) {
   EXPECT_EQ(RunProgram(options).out,
             FailureDialogue("Unknown data source 'Orvantis' (looked in " + user_file +
                             ", /etc/orvantis/datasources.ini)"));
+}
+
+// Only the field "Data" is fetched, and its bytes only when they are the 16
+// of a GUID: neither a large value nor many fields cost memory or fail.
+TEST(StoredGuidTest, ALargeValueCostsNoMemory) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"in another field",
+       "CREATE TABLE scid (Data BLOB, Other BLOB); INSERT INTO scid VALUES "
+       "(x'000102030405060708090A0B0C0D0E0F', zeroblob(64 * 1024 * 1024))",
+       kCountingShown},
+      {"in the field Data",
+       "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (zeroblob(64 * 1024 * 1024))",
+       FailureDialogue("Field 'Data' holds 67108864 bytes, not the 16 bytes of a GUID")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    sandbox.MakeSqliteTable(c.sql);
+    RunResult run = sandbox.RunGuid("");
+    EXPECT_EQ(run.out, c.shown);
+    // Far below the value's 64 MiB, sanitizers' shadow memory included.
+    EXPECT_LT(run.max_rss_kb, 48 * 1024);
+  }
+}
+
+// A read that does not end (a view over an endless query) is ended.
+TEST(StoredGuidTest, AReadThatDoesNotEndIsEnded) {
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable(
+      "CREATE VIEW scid AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+      "SELECT NULL AS Data FROM r WHERE n < 0");
+  RunOptions options = sandbox.GuidRun("");
+  options.timeout_seconds = 60;  // a hang guard
+  RunResult run = RunProgram(options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.out, FailureDialogue("Cannot read table " + sandbox.TablePath() +
+                                     ": the read did not finish within 10 seconds"));
 }
 
 }  // namespace

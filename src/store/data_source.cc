@@ -1,27 +1,19 @@
 #include "store/data_source.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <ini.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
+#include <cctype>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string_view>
 
 #include "runtime/exception.h"
-#include "runtime/home_folder.h"
-#include "runtime/unique_fd.h"
 #include "runtime/visible_text.h"
+#include "store/file_system.h"
 
 namespace orvantis {
 
@@ -34,34 +26,11 @@ constexpr std::size_t kMaxLine = INI_MAX_LINE;
 // device, a log written to the wrong place) and is not read into memory.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
-// A file that is no regular file (a pipe from the shell, a FIFO) is read only
-// if its content arrives within this time: a FIFO that nobody writes to must
-// not keep the run waiting without a word.
-constexpr int kDeliverySeconds = 5;
-
-std::string UserFile() {
-  // The XDG rules ignore a relative XDG_CONFIG_HOME.
-  const char* config = getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/')
-    return std::string(config) + "/orvantis/datasources.ini";
-  std::optional<std::string> home = HomeFolder();
-  if (!home) return "";
-  return *home + (home->back() == '/' ? "" : "/") + ".config/orvantis/datasources.ini";
-}
-
-std::string DirectoryOf(const std::string& file) {
-  std::string::size_type slash = file.find_last_of('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // A relative path is relative to the folder of the file that names it; an
 // empty one stays empty (the current directory).
 std::string ResolvePath(const std::string& path, const std::string& file) {
-  if (path.empty() || path[0] == '/') return path;
-  std::string dir = DirectoryOf(file);
-  if (dir.empty()) return path;
-  return dir.back() == '/' ? dir + path : dir + "/" + path;
+  if (path.empty() || IsAbsolutePath(path)) return path;
+  return JoinPath(DirectoryPart(file), path);
 }
 
 std::string Upper(std::string text) {
@@ -241,55 +210,13 @@ int PreScan(const std::string& text, std::string* why) {
   throw EDBEngineError("Data source file " + file.path + ", " + where + why);
 }
 
-[[noreturn]] void FailToRead(const DataSourceFile& file, int saved_errno) {
-  throw EDBEngineError("Cannot read the data source file " + file.path + ": " +
-                       strerror(saved_errno));
-}
-
-[[noreturn]] void FailTooLarge(const DataSourceFile& file) {
-  throw EDBEngineError("Data source file " + file.path + " is larger than " +
-                       std::to_string(kMaxFileSize >> 20) + " MiB: it is no data source file");
-}
-
-// The file's whole text; nothing when it is not there and need not be. Opened
-// without waiting (a FIFO's open would wait for a writer); a file that is not
-// a regular one is read as long as its content keeps arriving in time.
-std::optional<std::string> ReadWholeFile(const DataSourceFile& file) {
-  UniqueFd opened(open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  int fd = opened.get();
-  if (fd < 0) {
-    if (errno == ENOENT && !file.required) return std::nullopt;
-    FailToRead(file, errno);
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) FailToRead(file, errno);
-  bool regular = S_ISREG(st.st_mode);
-  if (regular && static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) FailTooLarge(file);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeliverySeconds);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    if (!regular) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd ready = {fd, POLLIN, 0};
-      int n = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) FailToRead(file, errno);
-      if (n == 0) {
-        throw EDBEngineError("Data source file " + file.path +
-                             " is not a regular file and did not "
-                             "deliver its content within " +
-                             std::to_string(kDeliverySeconds) + " seconds");
-      }
-    }
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) FailToRead(file, errno);
-    if (n == 0) return text;
-    if (text.size() + static_cast<std::size_t>(n) > kMaxFileSize) FailTooLarge(file);
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+// The file's whole text; nothing when it is not there and need not be.
+std::optional<std::string> ReadDefinitions(const DataSourceFile& file) {
+  bool missing = false;
+  std::string why;
+  std::optional<std::string> text = ReadWholeFile(file.path, kMaxFileSize, &missing, &why);
+  if (text || (missing && !file.required)) return text;
+  throw EDBEngineError("Cannot read the data source file " + file.path + ": " + why);
 }
 
 }  // namespace
@@ -302,19 +229,14 @@ std::vector<DataSourceFile> DataSourceFiles() {
   const char* only = getenv("ORVANTIS_DATASOURCES");
   if (only != nullptr && *only != '\0') return {{only, true}};
   std::vector<DataSourceFile> files;
-  if (std::string user = UserFile(); !user.empty()) files.push_back({user, false});
-  files.push_back({"/etc/orvantis/datasources.ini", false});
+  for (const std::string& path : DefaultDataSourceFiles()) files.push_back({path, false});
   return files;
 }
 
 std::string WritableDataSourceFile() {
-  const char* only = getenv("ORVANTIS_DATASOURCES");
-  if (only != nullptr && *only != '\0') return only;
-  std::string user = UserFile();
-  if (user.empty()) {
-    throw Exception("Cannot tell the user's home folder: set HOME or ORVANTIS_DATASOURCES");
-  }
-  return user;
+  std::vector<DataSourceFile> files = DataSourceFiles();
+  if (files.empty()) throw EDBEngineError("No place for a data source file is known");
+  return files.front().path;
 }
 
 std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataSourceFile& file) {
@@ -348,7 +270,7 @@ std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataS
 }
 
 std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
-  std::optional<std::string> text = ReadWholeFile(file);
+  std::optional<std::string> text = ReadDefinitions(file);
   if (!text) return {};
   return ParseDataSourceText(*text, file);
 }

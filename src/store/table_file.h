@@ -2,8 +2,6 @@
 // engine by its first bytes.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,21 +13,11 @@ namespace orvantis {
 std::optional<std::string> FindTableFile(const std::string& directory,
                                          const std::string& table_name);
 
-// True when the table file found at `path` is present: a file, not a
-// directory. A name whose target cannot be reached (a link to a missing file)
-// is a failure, never an absent table.
-bool TableFilePresent(const std::string& path);
-
 enum class TableFileKind { kSqlite, kParadox };
 
 // The engine of the table file at `path`, from its first bytes; a failure that
-// says so when the file is no table, or no regular file. The file is opened for reading only and
+// says so when the file is no table. The file is opened for reading only and
 // closed again before any engine opens it.
 TableFileKind IdentifyTableFile(const std::string& path);
-
-// The engine that the first `size` bytes of a file of `file_size` bytes name,
-// if any.
-std::optional<TableFileKind> KindOfTableHead(const std::uint8_t* head, std::size_t size,
-                                             std::uint64_t file_size);
 
 }  // namespace orvantis

@@ -1,0 +1,25 @@
+#include <stdlib.h>
+
+#include <optional>
+
+#include "runtime/home_folder.h"
+#include "store/data_source.h"
+
+namespace orvantis {
+
+// ${XDG_CONFIG_HOME:-~/.config}/orvantis/, then /etc/orvantis/. The XDG rules
+// ignore a relative XDG_CONFIG_HOME; without a home folder there is no
+// user's file at all (never one under "/").
+std::vector<std::string> DefaultDataSourceFiles() {
+  std::vector<std::string> files;
+  const char* config = getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    files.push_back(std::string(config) + "/orvantis/datasources.ini");
+  } else if (std::optional<std::string> home = HomeFolder()) {
+    files.push_back(*home + (home->back() == '/' ? "" : "/") + ".config/orvantis/datasources.ini");
+  }
+  files.push_back("/etc/orvantis/datasources.ini");
+  return files;
+}
+
+}  // namespace orvantis
