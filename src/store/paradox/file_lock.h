@@ -3,9 +3,13 @@
 // file itself, so that closing another descriptor of the same file keeps them.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace orvantis::paradox {
+
+// As long as SQLite waits for another program's lock on its table files.
+inline constexpr std::chrono::seconds kLockTimeout{30};
 
 class FileLock {
  public:
@@ -14,7 +18,8 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { Release(); }
 
-  // Waits for the lock on `fd` (LOCK_SH or LOCK_EX); a failure names `path`.
+  // Waits for the lock on `fd` (LOCK_SH or LOCK_EX), up to kLockTimeout; a
+  // failure names `path`, and says so when another program holds the lock.
   void Acquire(int fd, int kind, const std::string& path);
   void Release();
   bool held() const { return fd_ >= 0; }

@@ -1,6 +1,8 @@
 #include "store/paradox/paradox_patch.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +47,13 @@ ByteRun Run(const Bytes& after, std::size_t begin, std::size_t end) {
 Bytes ReadImage(int fd, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) Fail("read", path, errno);
-  Bytes image(static_cast<std::size_t>(st.st_size));
+  return ReadPrefix(fd, static_cast<std::uint64_t>(st.st_size), path);
+}
+
+Bytes ReadPrefix(int fd, std::uint64_t size, const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) Fail("read", path, errno);
+  Bytes image(static_cast<std::size_t>(std::min(size, static_cast<std::uint64_t>(st.st_size))));
   std::size_t done = 0;
   while (done < image.size()) {
     ssize_t n = pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
@@ -58,7 +66,29 @@ Bytes ReadImage(int fd, const std::string& path) {
   return image;
 }
 
-Bytes KeepOriginalHeader(const Bytes& original, const Bytes& inserted, std::size_t header_size) {
+std::FILE* OpenScratchFile() {
+  int fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {  // a file system without unnamed files: named for a moment
+    char name[] = P_tmpdir "/orvantis-scratch-XXXXXX";
+    fd = mkostemp(name, O_CLOEXEC);
+    if (fd >= 0) unlink(name);
+  }
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w+");
+  if (file == nullptr) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return file;
+}
+
+Bytes KeepOriginalHeader(const Bytes& original, const Bytes& inserted, std::size_t header_size,
+                         const std::string& path) {
+  if (original.size() < header_size || inserted.size() < header_size) {
+    throw EDBEngineError("Cannot store a record in table " + path +
+                         ": the engine's copy or the table is shorter than its header");
+  }
   Bytes merged = inserted;
   std::copy(original.begin(), original.begin() + static_cast<long>(header_size), merged.begin());
   auto take = [&](std::size_t at, std::size_t size) {
