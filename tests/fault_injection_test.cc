@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "paradox_tables.h"
 #include "pseudo_terminal.h"
 #include "sandbox.h"
 
@@ -50,10 +51,33 @@ bool Ended(int pid) {
   return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
 
-class FaultInjectionTest : public ::testing::Test {
+enum class TableKind { kSqlite, kParadox };
+
+std::string PrintToString(TableKind kind) {
+  return kind == TableKind::kSqlite ? "SQLite" : "Paradox";
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char b : bytes) hex += {kDigits[b >> 4], kDigits[b & 0x0F]};
+  return hex;
+}
+
+// The calls of a kind that fail in turn, counted from the program's first own
+// step: every one of the first 32, then every eighth part further on. The
+// Paradox engine's library reads its scratch copy in thousands of small
+// reads, each like the last; the program's own steps come early.
+int Next(int call) { return call < 32 ? call + 1 : call + call / 8; }
+
+class FaultInjectionTest : public ::testing::TestWithParam<TableKind> {
  protected:
   void SetUp() override {
-    sandbox_.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
+    if (GetParam() == TableKind::kSqlite) {
+      sandbox_.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
+    } else {
+      MakeParadoxTable(sandbox_.TablePath(), Table(kDataOnly));
+    }
     empty_table_ = ReadFile(sandbox_.TablePath());
     dir_ = std::filesystem::canonical(sandbox_.dir().path()).string();
   }
@@ -125,16 +149,13 @@ class FaultInjectionTest : public ::testing::Test {
     EXPECT_EQ(run.signal, 0);
     EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.exit_code;
     EXPECT_EQ(run.exit_code == 0, run.out.ends_with(kClosingPrompt)) << run.out;
-    std::string integrity, records;
-    ASSERT_NO_THROW({
-      integrity = Query("PRAGMA integrity_check");
-      records = Query("SELECT count(*), coalesce(max(length(Data)), 16), hex(max(Data)) FROM scid");
-    });
-    EXPECT_EQ(integrity, "ok\n");
-    EXPECT_TRUE(records == "0|16|\n" || records.starts_with("1|16|")) << records;
+    std::vector<std::string> records;
+    ASSERT_NO_THROW(records = StoredData());
+    EXPECT_LE(records.size(), 1u);
     std::string guid = ShownGuid(run);
     if (!guid.empty()) {
-      EXPECT_TRUE(records.starts_with("1|16|")) << "shown but not stored: " << run.out;
+      EXPECT_EQ(records, std::vector<std::string>{Hex(ImageOf(guid))})
+          << "shown but not stored: " << run.out;
     }
     std::smatch saved;
     static const std::regex kSaved("GUID saved to file \"([^\"]*)\"\\.\n");
@@ -144,21 +165,36 @@ class FaultInjectionTest : public ::testing::Test {
     }
   }
 
-  // Read-write, as the next run opens it: a journal left behind is rolled back.
-  std::string Query(const std::string& sql) const { return sandbox_.Query(sql, true); }
+  // The "Data" of each record, in hexadecimal, as the next run finds it; the
+  // table must be sound. A SQLite table is opened for writing, as the next
+  // run opens it, so that a journal left behind is rolled back.
+  std::vector<std::string> StoredData() const {
+    std::vector<std::string> data;
+    if (GetParam() == TableKind::kParadox) {
+      for (const std::string& record : ReadParadoxRecords(sandbox_.TablePath())) {
+        data.push_back(Hex(record));
+      }
+      return data;
+    }
+    EXPECT_EQ(sandbox_.Query("PRAGMA integrity_check", true), "ok\n");
+    std::istringstream rows(sandbox_.Query("SELECT hex(Data) FROM scid", true));
+    for (std::string row; std::getline(rows, row);) data.push_back(row);
+    return data;
+  }
 
   Sandbox sandbox_;
   std::string empty_table_;
   std::string dir_;
 };
 
-TEST_F(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheTableSound) {
+TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheTableSound) {
   std::map<std::string, int> before = CallsBeforeMain();
   int runs = 0, failures_shown = 0;
   std::string counts;
   for (const Fault& fault : kFaults) {
     int first = runs;
-    for (int n = before[fault.call] + 1;; ++n) {
+    const int start = before[fault.call];
+    for (int n = start + 1;; n = Next(n - start) + start) {
       SCOPED_TRACE(std::string(fault.call) + " failing with " + fault.error + " at call " +
                    std::to_string(n));
       Reset();
@@ -177,18 +213,24 @@ TEST_F(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheTableSoun
         std::string(" ") + fault.call + ":" + fault.error + "=" + std::to_string(runs - first);
   }
   RecordProperty("runs", runs);
-  std::printf("%d runs with a failed call (%s), %d of them without the GUID shown or saved\n", runs,
-              counts.c_str() + 1, failures_shown);
+  std::printf("%s: %d runs with a failed call (%s), %d of them without the GUID shown or saved\n",
+              PrintToString(GetParam()).c_str(), runs, counts.c_str() + 1, failures_shown);
 }
 
 // A directory whose listing cannot be read is no directory without the table.
-TEST_F(FaultInjectionTest, AListingThatCannotBeReadIsAFailure) {
+TEST_P(FaultInjectionTest, AListingThatCannotBeReadIsAFailure) {
   // Another letter case: the exact name is not there, the listing is read.
   std::filesystem::rename(sandbox_.TablePath(), sandbox_.DataDir() + "/SCID.DB");
   RunResult run = Run({"-e", "trace=getdents64", "-e", "inject=getdents64:error=EIO:when=1"});
   EXPECT_EQ(run.out, FailureDialogue("Cannot list directory " + sandbox_.DataDir() +
                                      ": Input/output error"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, FaultInjectionTest,
+                         ::testing::Values(TableKind::kSqlite, TableKind::kParadox),
+                         [](const ::testing::TestParamInfo<TableKind>& info) {
+                           return PrintToString(info.param);
+                         });
 
 }  // namespace
 }  // namespace orvantis::test
