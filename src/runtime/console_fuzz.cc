@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/ask_yes_no.h"
+#include "dialogue/yes_answer.h"
 #include "runtime/console.h"
 
 namespace {
@@ -56,7 +56,7 @@ int InputFile(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> expected = ExpectedLines(data, size);
-  orvantis::ConsoleInput in(InputFile(data, size));
+  orvantis::ConsoleInput in(static_cast<orvantis::NativeStream>(InputFile(data, size)));
   // Two more reads than there are lines: past the end every answer is empty.
   for (std::size_t i = 0; i < expected.size() + 2; ++i) {
     std::string line;
