@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
   AnswerSeeds(root + "/answers");
   DataSourceSeeds(root + "/datasources");
   MadeTableSeeds(scratch.path(), root + "/paradox", root + "/table-kind");
-  FixtureSeeds(ORVANTIS_FIXTURES_DIR "/paradox", root + "/paradox", root + "/table-kind");
+  if (std::string fixtures = ORVANTIS_FIXTURES_DIR; !fixtures.empty()) {
+    FixtureSeeds(fixtures + "/paradox", root + "/paradox", root + "/table-kind");
+  } else {
+    std::printf("no fixtures folder given: only made tables are seeds\n");
+  }
   return 0;
 }

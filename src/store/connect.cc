@@ -10,7 +10,7 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   if (source.type == "STANDARD") return ConnectDirectory(source, services);
   if (source.type == "POSTGRESQL") {
-    return LoadEngine("engine-postgresql.so", "libpq5").Connect(source, services);
+    return LoadEngine("engine-postgresql", "libpq5").Connect(source, services);
   }
   throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
                        "'");

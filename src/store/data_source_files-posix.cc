@@ -2,13 +2,14 @@
 
 #include <optional>
 
+#include "installation.h"
 #include "runtime/home_folder.h"
 #include "store/data_source.h"
 
 namespace orvantis {
 
-// ${XDG_CONFIG_HOME:-~/.config}/orvantis/, then /etc/orvantis/. The XDG rules
-// ignore a relative XDG_CONFIG_HOME; without a home folder there is no
+// ${XDG_CONFIG_HOME:-~/.config}/orvantis/, then the system's file. The XDG
+// rules ignore a relative XDG_CONFIG_HOME; without a home folder there is no
 // user's file at all (never one under "/").
 std::vector<std::string> DefaultDataSourceFiles() {
   std::vector<std::string> files;
@@ -18,7 +19,7 @@ std::vector<std::string> DefaultDataSourceFiles() {
   } else if (std::optional<std::string> home = HomeFolder()) {
     files.push_back(*home + (home->back() == '/' ? "" : "/") + ".config/orvantis/datasources.ini");
   }
-  files.push_back("/etc/orvantis/datasources.ini");
+  files.push_back(kSystemDataSourceFile);
   return files;
 }
 

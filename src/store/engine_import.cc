@@ -156,8 +156,8 @@ std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
   return std::make_unique<ImportedCursor>(cursor, std::move(prompts));
 }
 
-EngineModule LoadEngine(const std::string& file, const std::string& package) {
-  return EngineModule(LoadModule<OrvEngineMethods>(file, "orvantis_engine_entry", package));
+EngineModule LoadEngine(const std::string& name, const std::string& package) {
+  return EngineModule(LoadModule<OrvEngineMethods>(name, "orvantis_engine_entry", package));
 }
 
 }  // namespace orvantis

@@ -1,12 +1,16 @@
-// An advisory lock on a whole open file (flock), shared or exclusive, held by
-// this object and released when it ends. Locks of this kind belong to the open
-// file itself, so that closing another descriptor of the same file keeps them.
+// A lock on a whole open file, shared or exclusive, held by this object and
+// released when it ends: flock on POSIX systems, LockFileEx on Windows. It
+// keeps our own runs apart; other programs are not stopped from reading or
+// writing. The lock belongs to the open file itself, so that closing another
+// descriptor of the same file keeps it.
 #pragma once
 
 #include <chrono>
 #include <string>
 
 namespace orvantis::paradox {
+
+enum class LockKind { kShared, kExclusive };
 
 // As long as SQLite waits for another program's lock on its table files.
 inline constexpr std::chrono::seconds kLockTimeout{30};
@@ -18,13 +22,18 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { Release(); }
 
-  // Waits for the lock on `fd` (LOCK_SH or LOCK_EX), up to kLockTimeout; a
-  // failure names `path`, and says so when another program holds the lock.
-  void Acquire(int fd, int kind, const std::string& path);
+  // Waits for the lock on `fd` (a C stream's descriptor), up to kLockTimeout;
+  // a failure names `path`, and says so when another program holds the lock.
+  void Acquire(int fd, LockKind kind, const std::string& path);
   void Release();
   bool held() const { return fd_ >= 0; }
 
  private:
+  enum class Attempt { kLocked, kBusy, kFailed };
+  // The system's part: one try that does not wait, and the unlock.
+  static Attempt TryLock(int fd, LockKind kind, std::string* why);
+  static void Unlock(int fd);
+
   int fd_ = -1;
 };
 

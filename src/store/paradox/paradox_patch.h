@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@ Bytes ReadImage(int fd, const std::string& path);
 // The first `size` bytes of the file behind `fd`, or all of it when it is
 // shorter: the header and the blocks that it claims, however long the file.
 Bytes ReadPrefix(int fd, std::uint64_t size, const std::string& path);
-
-// An unnamed file for scratch copies: gone when closed, even when the process
-// is killed, and never inherited by a program that this one starts. Nothing
-// when none can be made (errno tells why).
-std::FILE* OpenScratchFile();
 
 // `inserted` (the scratch copy after the insert) with its header put back as
 // it was in `original`, except for the values that adding a record changes:

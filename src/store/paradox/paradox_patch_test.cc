@@ -1,4 +1,5 @@
 #include "store/paradox/paradox_patch.h"
+#include "store/paradox/table_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 // A program that this one starts (a clipboard helper) never inherits it, and
 // no name of it is left behind.
 TEST(ParadoxPatchTest, AScratchFileIsUnnamedAndNotInherited) {
-  std::FILE* scratch = OpenScratchFile();
+  std::FILE* scratch = OpenScratchStream();
   ASSERT_NE(scratch, nullptr);
   int fd = fileno(scratch);
   EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
