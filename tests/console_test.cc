@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -103,7 +104,7 @@ TEST_F(ConsoleTest, AReadErrorFailsTheQuestionAndTheClosingWait) {
   };
   const Case cases[] = {
       {"a directory", {Stream::kFile, "", sandbox_.DataDir()}, 21},  // EISDIR
-      {"closed at start", {Stream::kClosed, "", ""}, 9},             // EBADF
+      {"closed at start", {Stream::kClosed, "", ""}, 103},           // our own: not open
   };
   for (const Case& c : cases) {
     RunOptions options = sandbox_.GuidRun("");
@@ -136,6 +137,37 @@ TEST_F(ConsoleTest, UnwritableOutputEndsTheRunWithExitCodeOne) {
     EXPECT_EQ(run.exit_code, 1) << "kind " << out.kind;
     EXPECT_EQ(run.err, "");
   }
+}
+
+// A parent may hand over non-blocking streams: "try again" means wait, never
+// "I/O error 11". The answers arrive late, and the output pipe is full until
+// the test starts reading it.
+TEST_F(ConsoleTest, NonBlockingStreamsAreWaitedFor) {
+  RunOptions options = sandbox_.GuidRun("");
+  options.in = {Stream::kFile, "", "/dev/null"};  // replaced by the late answers
+  options.before_exec = [] {
+    int answers[2];
+    if (pipe(answers) != 0) _exit(126);
+    if (fork() == 0) {
+      usleep(300 * 1000);
+      if (write(answers[1], "n\nn\n\n", 5) != 5) _exit(1);
+      _exit(0);
+    }
+    dup2(answers[0], 0);
+    close(answers[0]);  // never 0: standard input is open
+    close(answers[1]);
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+    const std::string filler(4096, '.');
+    while (write(1, filler.data(), filler.size()) > 0) {
+    }
+  };
+  Child child(options);
+  usleep(500 * 1000);
+  RunResult run = child.Wait();
+  std::string out = run.out.substr(run.out.find_first_not_of('.'));
+  EXPECT_EQ(out, NoNoDialogue(kCountingText));
+  EXPECT_EQ(run.exit_code, 0);
 }
 
 TEST_F(ConsoleTest, StandardErrorClosedChangesNothing) {

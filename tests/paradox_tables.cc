@@ -118,6 +118,7 @@ namespace {
 class ParadoxTables : public TableMaker {
  public:
   void Make(const TableSpec& spec, Sandbox& sandbox) override {
+    if (spec.insert != Insert::kKept) throw std::invalid_argument("no triggers in Paradox");
     ParadoxTableSpec table;
     for (const Column& column : spec.columns) table.fields.push_back(Field(column));
     for (const std::vector<Value>& values : spec.records) {

@@ -2,8 +2,11 @@
 // real files made by other software, and tables made with pxlib.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -221,6 +224,74 @@ TEST(ParadoxDamageTest, ADamagedTableIsAFailureAndStaysUntouched) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(path), c.content);
   }
+}
+
+// An empty table with a long tail after its header (sparse: it takes no disk)
+// is written without being read into memory: the first write reads the
+// header and the blocks that it claims.
+TEST(ParadoxWriteTest, AnEmptyTableWithALongTailIsWrittenWithoutReadingTheTail) {
+  Sandbox sandbox;
+  MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly));
+  ASSERT_EQ(truncate(sandbox.TablePath().c_str(), 2LL << 30), 0);
+  RunResult first = sandbox.RunGuid("");
+  std::string guid = ShownGuid(first);
+  ASSERT_NE(guid, "") << first.out;
+  EXPECT_LT(first.max_rss_kb, 64 * 1024);
+  EXPECT_EQ(sandbox.RunGuid("").out, first.out);
+}
+
+// Another program's lock is waited for as long as SQLite waits for one, and
+// then reported.
+TEST(ParadoxWriteTest, ATableLockedByAnotherProgramIsReportedAfterAWhile) {
+  Sandbox sandbox;
+  MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly));
+  int other = open(sandbox.TablePath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  RunOptions options = sandbox.GuidRun("");
+  options.timeout_seconds = 90;  // a hang guard
+  RunResult run = RunProgram(options);
+  close(other);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.out,
+            FailureDialogue("Table " + sandbox.TablePath() + " is locked by another program"));
+}
+
+// A table replaced by one of another layout between the open and the first
+// write's lock is not written by the old layout's offsets.
+TEST(ParadoxWriteTest, ATableWhoseLayoutChangesBeforeTheWriteIsRefused) {
+  Sandbox sandbox;
+  // "Data" lies after 200 bytes in the old layout, and the new one's records
+  // have 16 bytes in all.
+  MakeParadoxTable(sandbox.TablePath(), Table({{"Note", kAlpha, 200}, {"Data", kBytes, 16}}));
+  const std::string other_path = sandbox.dir() / "other.db";
+  MakeParadoxTable(other_path, Table(kDataOnly));
+  const std::string other = ReadFile(other_path);
+  // This test holds a shared lock: the run opens the table, then waits for its
+  // exclusive lock, asking again and again (strace shows each refusal).
+  int holder = open(sandbox.TablePath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_SH), 0);
+  const std::string trace = sandbox.dir() / "flock.log";
+  RunOptions options = sandbox.GuidRun("");
+  options.argv.insert(options.argv.begin(),
+                      {"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=flock", "--"});
+  options.timeout_seconds = 60;
+  Child child(options);
+  bool waiting = false;
+  for (int i = 0; i < 2000 && !waiting; ++i) {
+    std::string log = ReadFile(trace);
+    waiting = log.find("LOCK_EX|LOCK_NB)") != std::string::npos &&
+              log.find("EAGAIN") != std::string::npos;
+    if (!waiting) usleep(10 * 1000);
+  }
+  ASSERT_TRUE(waiting) << ReadFile(trace);
+  WriteFile(sandbox.TablePath(), other);  // the same file, another layout
+  close(holder);
+  RunResult run = child.Wait();
+  EXPECT_EQ(run.out, FailureDialogue("Table " + sandbox.TablePath() +
+                                     " changed its layout while it was open"));
+  EXPECT_EQ(ReadFile(sandbox.TablePath()), other);
 }
 
 // A run killed at any moment of its first write leaves a table that pxlib

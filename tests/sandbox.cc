@@ -66,9 +66,11 @@ void Sandbox::MakeSqliteTable(const std::string& sql) const {
   if (code != SQLITE_OK) throw std::runtime_error("sqlite: " + message);
 }
 
-std::string Sandbox::Query(const std::string& sql) const {
+std::string Sandbox::Query(const std::string& sql, bool as_next_run) const {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(TablePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  int flags = as_next_run ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  if (sqlite3_open_v2(TablePath().c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
     throw std::runtime_error("sqlite open");
   }
   std::string rows;

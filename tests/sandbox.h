@@ -43,8 +43,10 @@ class Sandbox {
   void WriteDataSources(const std::string& content);
   // Creates scid.db as a SQLite database by running `sql` on it.
   void MakeSqliteTable(const std::string& sql) const;
-  // Runs `sql` on the table file and gives the rows, one line each, columns by '|'.
-  std::string Query(const std::string& sql) const;
+  // Runs `sql` on the table file and gives the rows, one line each, columns by
+  // '|'. With `as_next_run`, the file is opened for writing as a run opens it,
+  // so that a journal that a killed or failed run left behind is rolled back.
+  std::string Query(const std::string& sql, bool as_next_run = false) const;
 
   RunOptions GuidRun(const std::string& input) const;
   RunResult RunGuid(const std::string& input) const { return RunProgram(GuidRun(input)); }

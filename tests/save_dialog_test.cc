@@ -48,14 +48,18 @@ class SaveDialogTest : public ::testing::Test {
     before_ = tty_.Settings();
   }
 
-  // Starts the program; the dialog is on the terminal once this returns.
-  void Start(std::function<void()> before_exec = nullptr) {
+  // Starts the program; the dialog is on the terminal once this returns. It
+  // runs in `dir_` unless `cwd` names a folder, shown in the header as `shown`.
+  void Start(std::function<void()> before_exec = nullptr, const std::string& cwd = "",
+             const std::string& shown = "") {
     RunOptions options = sandbox_.GuidRun(kAnswers);
     tty_.Attach(&options);
     options.timeout_seconds = 30;
     options.before_exec = std::move(before_exec);
+    if (!cwd.empty()) options.cwd = cwd;
     child_.emplace(options);
-    ASSERT_TRUE(tty_.WaitFor("Save as text file (*.txt) in folder " + dir_ + "\r\n"))
+    ASSERT_TRUE(tty_.WaitFor("Save as text file (*.txt) in folder " + (cwd.empty() ? dir_ : shown) +
+                             "\r\n"))
         << tty_.Output();
     ASSERT_TRUE(tty_.WaitFor(kFileNamePrompt)) << tty_.Output();
   }
@@ -131,6 +135,22 @@ TEST_F(SaveDialogTest, TabCompletesFoldersAndTextFilesAndASecondTabLists) {
     RunResult run = Finish();
     EXPECT_EQ(run.out, Saved(Path(c.saved_as)));
   }
+}
+
+// Folder and file names may hold control bytes: shown as escapes, they can
+// neither retitle the window nor clear the screen.
+TEST_F(SaveDialogTest, ControlBytesInNamesAreShownAsEscapes) {
+  const std::string folder = Path("\x1b]0;owned\x07");
+  std::filesystem::create_directory(folder);
+  WriteFile(folder + "/a\x1b[2Jx.txt", "");
+  WriteFile(folder + "/a\x1b[2Jy.txt", "");
+  ASSERT_NO_FATAL_FAILURE(Start(nullptr, folder, Path("\\x1B]0;owned\\x07")));
+  tty_.Send("a\t\t");
+  EXPECT_TRUE(tty_.Shows("a\\x1B[2Jx.txt  a\\x1B[2Jy.txt", 5000)) << tty_.Output();
+  tty_.Send("\x07");
+  EXPECT_EQ(Finish().out, NotSaved());
+  EXPECT_EQ(tty_.Output().find("\x1b]0;"), std::string::npos);
+  EXPECT_EQ(tty_.Output().find("\x1b[2J"), std::string::npos);
 }
 
 TEST_F(SaveDialogTest, AnExistingLongerFileIsReplacedOnlyAfterAYes) {

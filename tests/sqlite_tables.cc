@@ -15,7 +15,8 @@ class SqliteTables : public TableMaker {
  public:
   void Make(const TableSpec& spec, Sandbox& sandbox) override {
     sandbox.MakeSqliteTable(
-        TableSql(spec, {Type, [](const std::string& bytes) { return "x'" + Hex(bytes) + "'"; }}));
+        TableSql(spec, {Type, [](const std::string& bytes) { return "x'" + Hex(bytes) + "'"; }}) +
+        InsertSql(spec.insert));
     if (spec.read_only) {
       // Neither the file nor a journal beside it can be written.
       chmod(sandbox.TablePath().c_str(), 0444);
@@ -28,6 +29,25 @@ class SqliteTables : public TableMaker {
   }
 
  private:
+  // Triggers, and a view in place of the table, for what an insert does.
+  static std::string InsertSql(Insert insert) {
+    switch (insert) {
+      case Insert::kKept:
+        return "";
+      case Insert::kDataBlanked:
+        return "CREATE TRIGGER blank AFTER INSERT ON scid BEGIN UPDATE scid SET Data = NULL; END";
+      case Insert::kDataRewritten:
+        return "CREATE TRIGGER rewrite AFTER INSERT ON scid BEGIN UPDATE scid SET Data = "
+               "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'; END";
+      case Insert::kDropped:
+        return "ALTER TABLE scid RENAME TO scid_rows; CREATE VIEW scid AS SELECT * FROM "
+               "scid_rows; CREATE TRIGGER discard INSTEAD OF INSERT ON scid BEGIN SELECT 1; END";
+      case Insert::kHidden:
+        break;
+    }
+    throw std::invalid_argument("SQLite has no policies that hide rows");
+  }
+
   static std::string Type(const Column& column) {
     // A numbered column is an INTEGER PRIMARY KEY: the row id.
     if (column.numbered && column.key == 0) throw std::invalid_argument("numbered, not a key");

@@ -16,6 +16,25 @@ const Column kData = {"Data"};
 
 Value Counting() { return CountingImage(); }
 
+// "Data" and then further fields of bytes, `count` in all.
+std::vector<Column> ManyFields(int count) {
+  std::vector<Column> columns = {kData};
+  for (int i = 1; i < count; ++i) {
+    Column column;
+    column.name = std::to_string(i);
+    column.name.insert(0, 1, 'f');
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+// A record of `count` fields with `first` in the first and the others blank.
+std::vector<Value> FirstOf(int count, Value first) {
+  std::vector<Value> record(static_cast<std::size_t>(count));
+  record[0] = std::move(first);
+  return record;
+}
+
 std::vector<StoredGuidCase> MakeCases() {
   const Outcome counting = Shows(NoNoDialogue(kCountingText));
   const Outcome no_data = Shows(FailureDialogue("Field 'Data' not found"));
@@ -28,6 +47,12 @@ std::vector<StoredGuidCase> MakeCases() {
       "required fields and defaults live in a validity file, beside which the "
       "engine writes nothing (see the write refusals)");
   const Outcome no_length = CannotExpress("a column of bytes has no declared length");
+  const Outcome no_insert_effects =
+      CannotExpress("a Paradox table has no triggers, views, rules or policies");
+  auto not_kept = [](const std::string& why) {
+    return Shows(FailureDialogue("Cannot store a record in table @: read back before the commit, " +
+                                 why + "; nothing was stored"));
+  };
   const ColumnType text = ColumnType::kText;
   const ColumnType integer = ColumnType::kInteger;
   return {
@@ -90,6 +115,35 @@ std::vector<StoredGuidCase> MakeCases() {
        {{{"x"}, {.name = "Data", .generated_from = "x"}}, {}},
        Shows(FailureDialogue("Field 'Data' cannot be modified")),
        {{"Paradox", CannotExpress("no field of type Bytes is computed")}}},
+      // A name from the table reaches the terminal with its control bytes escaped.
+      {"empty_with_a_required_field_named_with_control_bytes",
+       {{kData, {.name = "\x1b]0;owned\x07", .type = text, .required = true}}, {}},
+       Shows(FailureDialogue("Field '\\x1B]0;owned\\x07' must have a value")),
+       {{"Paradox", no_validity}}},
+      // Only "Data" is fetched: many fields cost nothing.
+      {"667_fields",
+       {ManyFields(667), {FirstOf(667, Counting())}},
+       counting,
+       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")}}},
+      // What an insert stored is read back before the commit, and only what
+      // reads back as written is committed.
+      {"empty_with_an_insert_that_blanks_data",
+       {{kData}, {}, false, Insert::kDataBlanked},
+       not_kept("the first record's field 'Data' is blank"),
+       {{"Paradox", no_insert_effects}}},
+      {"empty_with_an_insert_that_rewrites_data",
+       {{kData}, {}, false, Insert::kDataRewritten},
+       not_kept("the first record's field 'Data' holds another value"),
+       {{"Paradox", no_insert_effects}}},
+      {"empty_with_an_insert_that_is_dropped",
+       {{kData}, {}, false, Insert::kDropped},
+       not_kept("the table shows no record"),
+       {{"Paradox", no_insert_effects}}},
+      {"empty_with_an_insert_that_is_hidden",
+       {{kData}, {}, false, Insert::kHidden},
+       not_kept("the table shows no record"),
+       {{"Paradox", no_insert_effects},
+        {"SQLite", CannotExpress("SQLite has no policies that hide rows")}}},
       {"read_only_holding_a_record", {{kData}, {{Counting()}}, true}, counting},
       {"read_only_empty",
        {{kData}, {}, true},
@@ -190,7 +244,11 @@ TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
   }
   EXPECT_EQ(run.exit_code, 0);
   if (outcome.kind == Outcome::kShows) {
-    EXPECT_EQ(run.out, console(outcome.text));
+    std::string shown = outcome.text;
+    if (std::size_t at = shown.find('@'); at != std::string::npos) {
+      shown.replace(at, 1, maker->ShownName(sandbox));
+    }
+    EXPECT_EQ(run.out, console(shown));
     EXPECT_EQ(maker->Contents(sandbox), before);
     return;
   }

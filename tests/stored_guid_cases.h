@@ -46,15 +46,27 @@ struct Column {
 // decimal text; nullopt is a blank value.
 using Value = std::optional<std::string>;
 
+// What a table does to a record inserted into it, besides keeping it: the
+// engine's means (triggers, views, rules, policies) are the maker's to choose.
+enum class Insert {
+  kKept,           // kept as written
+  kDataBlanked,    // kept, with "Data" blanked
+  kDataRewritten,  // kept, with other bytes in "Data"
+  kDropped,        // not kept at all
+  kHidden,         // kept, but hidden from whoever inserted it
+};
+
 struct TableSpec {
   std::vector<Column> columns{};
   std::vector<std::vector<Value>> records{};  // in storage order
   bool read_only = false;                     // the program may read it but not write it
+  Insert insert = Insert::kKept;
 };
 
 struct Outcome {
   enum Kind {
-    kShows,          // `text` is the whole console output; the table stays as it was
+    kShows,          // `text` is the whole console output ("@" stands for the table's
+                     // name); the table stays as it was
     kStoresAFresh,   // a fresh GUID is shown and stored; later runs show it
     kCannotExpress,  // the engine has no such table; `text` says why
   };
@@ -89,6 +101,8 @@ class TableMaker {
   virtual std::string Contents(const Sandbox& sandbox) = 0;
   // The bytes in "Data" of every record, in storage order.
   virtual std::vector<std::string> StoredData(const Sandbox& sandbox) = 0;
+  // The table's name in the program's messages, for "@" in a case's console.
+  virtual std::string ShownName(const Sandbox& sandbox) { return sandbox.TablePath(); }
 };
 
 // The makers of table files of a directory data source.

@@ -5,6 +5,7 @@
 
 #include "dialogue/ask_yes_no.h"
 #include "runtime/try_finally.h"
+#include "runtime/visible_text.h"
 
 namespace orvantis {
 
@@ -45,7 +46,8 @@ void OfferFileSave(Console& console, const Guid& guid, SaveFileDialog& platform,
     return;
   }
   SaveText(files, dialog.FileName(), guid);
-  console.out.WriteLine("GUID saved to file \"" + dialog.FileName() + "\".");
+  // The name may hold control bytes (a folder's name, a completed file name).
+  console.out.WriteLine("GUID saved to file \"" + VisibleText(dialog.FileName()) + "\".");
   console.out.WriteEmptyLine();
 }
 

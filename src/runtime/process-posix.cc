@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/io_error.h"
 
 namespace orvantis {
 
@@ -43,16 +44,11 @@ void PrepareProcess() {
 }
 
 void ReportEscapedFailure(std::string_view kind, std::string_view message) {
-  std::string report;
-  report.append(kind).append(": ").append(message).append(kLineBreak);
-  const char* data = report.data();
-  std::size_t size = report.size();
-  while (size > 0) {
-    ssize_t n = write(1, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+  try {
+    std::string report;
+    report.append(kind).append(": ").append(message).append(kLineBreak);
+    WriteAll(1, report);
+  } catch (...) {  // nowhere left to report it
   }
 }
 

@@ -2,12 +2,17 @@
 
 #include <ini.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 
 #include <cctype>
+#include <exception>
+#include <new>
 #include <optional>
+#include <string_view>
 
 #include "runtime/exception.h"
+#include "runtime/visible_text.h"
 #include "store/file_system.h"
 
 namespace orvantis {
@@ -16,6 +21,10 @@ namespace {
 
 // The parser's line buffer, newline and terminating zero included.
 constexpr std::size_t kMaxLine = INI_MAX_LINE;
+
+// A data-source file is a few lines; anything larger is no such file (a
+// device, a log written to the wrong place) and is not read into memory.
+constexpr std::size_t kMaxFileSize = 1 << 20;
 
 // A relative path is relative to the folder of the file that names it; an
 // empty one stays empty (the current directory).
@@ -30,62 +39,184 @@ std::string Upper(std::string text) {
 }
 
 struct ParseState {
+  ParseState(const DataSourceFile& f, const std::string& t) : file(&f), text(&t) {}
+
   const DataSourceFile* file;
+  const std::string* text;
+  std::size_t read_at = 0;  // the reader's place in `text`
+  int line = 0;             // the line that the reader gave last
+  int header_line = 0;      // the last line that starts a [section]
+  int section_line = 0;     // the header line of the section being filled
   std::vector<DataSource> sources;
-  std::vector<bool> has_path;
-  std::string problem;  // the first line's problem beyond the INI syntax
+  std::vector<int> source_lines;                                   // the header line of each
+  std::vector<std::vector<std::pair<std::string, int>>> settings;  // of each, with its line
+  std::string problem;  // the first problem beyond the INI syntax
+  int problem_line = 0;
+  std::exception_ptr failure;  // raised in the callback, rethrown after the parser returns
 };
 
-DataSource& SectionFor(ParseState* state, const char* section) {
-  if (state->sources.empty() || state->sources.back().name != section) {
-    DataSource source;
-    source.name = section;
-    source.defined_in = state->file->path;
-    state->sources.push_back(source);
-    state->has_path.push_back(false);
-  }
-  return state->sources.back();
+// libinih's reader: one line of the text per call, counted, so that the
+// callback knows where it is.
+extern "C" char* ReadTextLine(char* buffer, int size, void* stream) {
+  auto* state = static_cast<ParseState*>(stream);
+  const std::string& text = *state->text;
+  if (state->read_at >= text.size() || size < 2) return nullptr;
+  std::size_t end = text.find('\n', state->read_at);
+  end = end == std::string::npos ? text.size() : end + 1;
+  std::size_t length = std::min(end - state->read_at, static_cast<std::size_t>(size - 1));
+  memcpy(buffer, text.data() + state->read_at, length);
+  buffer[length] = '\0';
+  state->read_at += length;
+  ++state->line;
+  std::size_t first = 0;
+  if (state->line == 1 && length >= 3 && memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) first = 3;
+  if (buffer[first] == '[') state->header_line = state->line;
+  return buffer;
 }
 
-// libinih's callback: a zero return marks the line as bad. Never throws (C code
-// is on the stack).
-int OnKey(void* user, const char* section, const char* key, const char* value) {
-  auto* state = static_cast<ParseState*>(user);
-  auto fail = [&](std::string why) {
-    if (state->problem.empty()) state->problem = std::move(why);
-    return 0;
-  };
-  if (*section == '\0') return fail("a setting outside any [section]");
-  DataSource& source = SectionFor(state, section);
+int Refuse(ParseState* state, std::string why) {
+  if (state->problem.empty()) {
+    state->problem = std::move(why);
+    state->problem_line = state->line;
+  }
+  return 0;
+}
+
+std::string BothLines(int first, int second) {
+  return "lines " + std::to_string(first) + " and " + std::to_string(second) + ": ";
+}
+
+// The data source that a setting in `section` belongs to; a new one where a
+// [section] line began since the last setting. A name that an earlier
+// [section] of the file defined is refused with both lines.
+DataSource* SectionFor(ParseState* state, const char* section) {
+  if (!state->sources.empty() && state->section_line == state->header_line) {
+    return &state->sources.back();
+  }
+  for (std::size_t i = 0; i < state->sources.size(); ++i) {
+    if (strcasecmp(state->sources[i].name.c_str(), section) == 0) {
+      Refuse(state, BothLines(state->source_lines[i], state->header_line) + "data source " +
+                        VisibleQuoted(section) + " is defined twice");
+      return nullptr;
+    }
+  }
+  DataSource source;
+  source.name = section;
+  source.defined_in = state->file->path;
+  state->sources.push_back(source);
+  state->source_lines.push_back(state->header_line);
+  state->settings.emplace_back();
+  state->section_line = state->header_line;
+  return &state->sources.back();
+}
+
+int TakeSetting(ParseState* state, const char* section, const char* key, const char* value) {
+  if (*section == '\0') return Refuse(state, "a setting outside any [section]");
+  DataSource* source = SectionFor(state, section);
+  if (source == nullptr) return 0;
+  for (const auto& [earlier, line] : state->settings.back()) {
+    if (strcasecmp(earlier.c_str(), key) == 0) {
+      return Refuse(state, BothLines(line, state->line) + "setting " + VisibleQuoted(key) +
+                               " is given twice in data source " + VisibleQuoted(section));
+    }
+  }
+  state->settings.back().emplace_back(key, state->line);
   if (strcasecmp(key, "type") == 0) {
-    source.type = Upper(value);
+    source->type = Upper(value);
   } else if (strcasecmp(key, "path") == 0) {
-    source.path = ResolvePath(value, state->file->path);
-    state->has_path.back() = true;
+    source->path = ResolvePath(value, state->file->path);
   } else if (strcasecmp(key, "connection") == 0) {
-    source.connection = value;
+    source->connection = value;
   } else if (strcasecmp(key, "user") == 0) {
-    source.user = value;
+    source->user = value;
   } else if (strcasecmp(key, "password") == 0) {
-    return fail("passwords are never kept in this file");
+    return Refuse(state, "passwords are never kept in this file");
   } else {
-    return fail(std::string("unknown setting '") + key + "'");
+    return Refuse(state, "unknown setting " + VisibleQuoted(key));
   }
   return 1;
 }
 
+// libinih's callback: a zero return marks the line as bad. Nothing may unwind
+// through the parser (C code is on the stack): a failure is held and raised
+// once it has returned.
+extern "C" int OnKey(void* user, const char* section, const char* key, const char* value) {
+  auto* state = static_cast<ParseState*>(user);
+  if (state->failure) return 0;
+  try {
+    return TakeSetting(state, section, key, value);
+  } catch (...) {
+    state->failure = std::current_exception();
+    return 0;
+  }
+}
+
+bool HasSetting(const ParseState& state, std::size_t i, const char* key) {
+  for (const auto& setting : state.settings[i]) {
+    if (strcasecmp(setting.first.c_str(), key) == 0) return true;
+  }
+  return false;
+}
+
 std::string Check(const ParseState& state, std::size_t i) {
   const DataSource& source = state.sources[i];
+  std::string name = VisibleQuoted(source.name);
   if (source.type == "STANDARD") {
-    if (!state.has_path[i]) return "data source '" + source.name + "' has no path";
+    if (!HasSetting(state, i, "path")) return "data source " + name + " has no path";
   } else if (source.type == "POSTGRESQL") {
-    if (source.connection.empty()) return "data source '" + source.name + "' has no connection";
+    if (source.connection.empty()) return "data source " + name + " has no connection";
   } else if (source.type.empty()) {
-    return "data source '" + source.name + "' has no type";
+    return "data source " + name + " has no type";
   } else {
-    return "data source '" + source.name + "' has the unknown type '" + source.type + "'";
+    return "data source " + name + " has the unknown type " + VisibleQuoted(source.type);
   }
   return "";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The first line that the parser would misread, with why: a line longer than
+// its buffer (it would be read as two, the first part's value cut short), or
+// an indented line (it would be taken as the continuation of the value
+// above). 0 when there is none.
+int PreScan(const std::string& text, std::string* why) {
+  int line = 1;
+  for (std::size_t start = 0; start <= text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    std::string_view content(text.data() + start,
+                             (end == std::string::npos ? text.size() : end) - start);
+    if (next - start > kMaxLine - 1) {
+      *why = "longer than " + std::to_string(kMaxLine - 1) + " characters";
+      return line;
+    }
+    if (line == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    std::size_t first = 0;
+    while (first < content.size() && IsBlank(content[first])) ++first;
+    bool blank = first == content.size();
+    bool comment = !blank && (content[first] == ';' || content[first] == '#');
+    if (first > 0 && !blank && !comment) {
+      *why = "an indented line (settings and [sections] start at the beginning of a line)";
+      return line;
+    }
+    if (end == std::string::npos) break;
+    start = next;
+  }
+  return 0;
+}
+
+[[noreturn]] void FailAtLine(const DataSourceFile& file, const std::string& where,
+                             const std::string& why) {
+  throw EDBEngineError("Data source file " + file.path + ", " + where + why);
+}
+
+// The file's whole text; nothing when it is not there and need not be.
+std::optional<std::string> ReadDefinitions(const DataSourceFile& file) {
+  bool missing = false;
+  std::string why;
+  std::optional<std::string> text = ReadWholeFile(file.path, kMaxFileSize, &missing, &why);
+  if (text || (missing && !file.required)) return text;
+  throw EDBEngineError("Cannot read the data source file " + file.path + ": " + why);
 }
 
 }  // namespace
@@ -108,58 +239,40 @@ std::string WritableDataSourceFile() {
   return files.front().path;
 }
 
-namespace {
-
-// The file's whole text; nothing when it is not there and need not be.
-std::optional<std::string> ReadDefinitions(const DataSourceFile& file) {
-  bool missing = false;
-  std::string why;
-  std::optional<std::string> text = ReadWholeFile(file.path, &missing, &why);
-  if (text || (missing && !file.required)) return text;
-  throw EDBEngineError("Cannot read the data source file " + file.path + ": " + why);
-}
-
-// The parser reads a longer line as two and would take the first part's value
-// cut short: such a line is refused as a whole, by its own number.
-int FirstTooLongLine(const std::string& text) {
-  int line = 1;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find('\n', start);
-    std::size_t length = (end == std::string::npos ? text.size() : end + 1) - start;
-    if (length > kMaxLine - 1) return line;
-    if (end == std::string::npos) return 0;
-    start = end + 1;
-    ++line;
-  }
-}
-
-}  // namespace
-
-std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
-  std::optional<std::string> text = ReadDefinitions(file);
-  if (!text) return {};
-  ParseState state{&file, {}, {}, {}};
-  int bad_line = FirstTooLongLine(*text);
-  if (bad_line != 0) {
-    state.problem = "longer than " + std::to_string(kMaxLine - 1) + " characters";
-  } else if (text->find('\0') != std::string::npos) {
+std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataSourceFile& file) {
+  if (text.find('\0') != std::string::npos) {
     throw EDBEngineError("Data source file " + file.path + " is not a text file");
-  } else {
-    bad_line = ini_parse_string(text->c_str(), OnKey, &state);
   }
+  std::string scan_problem;
+  int scan_line = PreScan(text, &scan_problem);
+  ParseState state(file, text);
+  int bad_line = ini_parse_stream(ReadTextLine, &state, OnKey, &state);
+  if (state.failure) std::rethrow_exception(state.failure);
+  // The lines before a misread one are read right: the first problem wins.
+  if (scan_line != 0 && (bad_line <= 0 || scan_line <= bad_line)) {
+    FailAtLine(file, "line " + std::to_string(scan_line) + ": ", scan_problem);
+  }
+  if (bad_line < 0) throw std::bad_alloc();
   if (bad_line != 0) {
-    std::string why = bad_line < 0            ? "out of memory"
-                      : state.problem.empty() ? "not a setting, a [section] or a comment"
-                                              : state.problem;
-    throw EDBEngineError("Data source file " + file.path + ", line " + std::to_string(bad_line) +
-                         ": " + why);
+    if (state.problem.empty() || state.problem_line != bad_line) {
+      FailAtLine(file, "line " + std::to_string(bad_line) + ": ",
+                 "not a setting, a [section] or a comment");
+    }
+    // A problem found with two lines names both itself.
+    bool names_lines = state.problem.starts_with("lines ");
+    FailAtLine(file, names_lines ? "" : "line " + std::to_string(bad_line) + ": ", state.problem);
   }
   for (std::size_t i = 0; i < state.sources.size(); ++i) {
     std::string problem = Check(state, i);
     if (!problem.empty()) throw EDBEngineError("Data source file " + file.path + ": " + problem);
   }
   return state.sources;
+}
+
+std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
+  std::optional<std::string> text = ReadDefinitions(file);
+  if (!text) return {};
+  return ParseDataSourceText(*text, file);
 }
 
 DataSource LookUpDataSource(const std::string& name) {

@@ -36,6 +36,12 @@ std::vector<DataSourceFile> DataSourceFiles();
 // The file that the administrator's tool writes to.
 std::string WritableDataSourceFile();
 
+// Every data source that `text`, the content of `file`, defines, in file order;
+// a line that cannot be read right (INI syntax, an indented line, a line too
+// long, a name defined twice, an unknown setting) is a failure that names the
+// file and the line.
+std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataSourceFile& file);
+
 // Every data source that `file` defines, in file order. A file that is not there
 // gives none unless it is required; a line that cannot be read is a failure that
 // names the file and the line.

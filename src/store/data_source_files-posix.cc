@@ -1,22 +1,26 @@
 #include <stdlib.h>
 
+#include <optional>
+
 #include "installation.h"
+#include "runtime/home_folder.h"
 #include "store/data_source.h"
 
 namespace orvantis {
 
-namespace {
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-}  // namespace
-
+// ${XDG_CONFIG_HOME:-~/.config}/orvantis/, then the system's file. The XDG
+// rules ignore a relative XDG_CONFIG_HOME; without a home folder there is no
+// user's file at all (never one under "/").
 std::vector<std::string> DefaultDataSourceFiles() {
-  std::string config = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "") + "/.config");
-  return {config + "/orvantis/datasources.ini", kSystemDataSourceFile};
+  std::vector<std::string> files;
+  const char* config = getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    files.push_back(std::string(config) + "/orvantis/datasources.ini");
+  } else if (std::optional<std::string> home = HomeFolder()) {
+    files.push_back(*home + (home->back() == '/' ? "" : "/") + ".config/orvantis/datasources.ini");
+  }
+  files.push_back(kSystemDataSourceFile);
+  return files;
 }
 
 }  // namespace orvantis

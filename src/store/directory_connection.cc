@@ -17,8 +17,13 @@ class DirectoryConnection : public Connection {
   // Present means a file, not a directory, of that name.
   bool TableExists(const std::string& table_name) override {
     std::optional<std::string> path = FindTableFile(directory_, table_name);
+    if (!path) return false;
+    // A name whose target cannot be reached (a link to an unmounted share) is
+    // no absent table.
     std::string why;
-    return path && KindOf(*path, &why) == PathKind::kFile;
+    std::optional<PathKind> kind = KindOf(*path, &why);
+    if (!kind) throw EDBEngineError("Cannot reach table file " + *path + ": " + why);
+    return *kind == PathKind::kFile;
   }
 
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {

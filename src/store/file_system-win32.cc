@@ -118,7 +118,8 @@ std::optional<FileHead> ReadFileHead(const std::string& path, std::size_t size, 
   return head;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, std::string* why) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t max_size,
+                                         bool* missing, std::string* why) {
   Handle file = OpenForReading(path);
   *missing = false;
   if (!file) {
@@ -132,6 +133,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
     std::size_t got = 0;
     if (!ReadUpTo(file.get(), buffer, sizeof buffer, &got)) {
       *why = LastErrorText();
+      return std::nullopt;
+    }
+    if (text.size() + got > max_size) {
+      *why = "it holds more than " + std::to_string(max_size) + " bytes";
       return std::nullopt;
     }
     text.append(reinterpret_cast<const char*>(buffer), got);

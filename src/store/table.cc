@@ -1,15 +1,12 @@
 #include "store/table.h"
 
 #include "runtime/exception.h"
+#include "runtime/visible_text.h"
 #include "store/connect.h"
 
 namespace orvantis {
 
-namespace {
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-}  // namespace
+// Field names come from the table: quoted with their control bytes escaped.
 
 bool TField::IsNull() const { return table_->OpenCursor().Read(index_).blank; }
 
@@ -17,19 +14,21 @@ bool TField::GetData(Binary16* guid) const {
   FieldValue value = table_->OpenCursor().Read(index_);
   if (value.blank) return false;
   if (!value.unsuitable_kind.empty()) {
-    throw EDatabaseError("Field " + Quoted(def_.name) + " holds a " + value.unsuitable_kind +
+    throw EDatabaseError("Field " + VisibleQuoted(def_.name) + " holds a " + value.unsuitable_kind +
                          " value, not the 16 bytes of a GUID");
   }
   if (value.length != guid->size()) {
-    throw EDatabaseError("Field " + Quoted(def_.name) + " holds " + std::to_string(value.length) +
-                         " bytes, not the 16 bytes of a GUID");
+    throw EDatabaseError("Field " + VisibleQuoted(def_.name) + " holds " +
+                         std::to_string(value.length) + " bytes, not the 16 bytes of a GUID");
   }
   *guid = value.head;
   return true;
 }
 
 void TField::SetData(const Binary16& guid) {
-  if (def_.read_only) throw EDatabaseError("Field " + Quoted(def_.name) + " cannot be modified");
+  if (def_.read_only) {
+    throw EDatabaseError("Field " + VisibleQuoted(def_.name) + " cannot be modified");
+  }
   table_->new_value_ = std::make_pair(index_, guid);
 }
 
@@ -68,13 +67,13 @@ TField& TTable::FieldByName(std::string_view name) {
   for (auto& field : fields_) {
     if (SameName(field->FieldName(), std::string(name))) {
       if (!field->def_.unsuitable.empty()) {
-        throw EDatabaseError("Field " + Quoted(field->FieldName()) +
+        throw EDatabaseError("Field " + VisibleQuoted(field->FieldName()) +
                              " cannot hold a GUID: " + field->def_.unsuitable);
       }
       return *field;
     }
   }
-  throw EDatabaseError("Field " + Quoted(std::string(name)) + " not found");
+  throw EDatabaseError("Field " + VisibleQuoted(std::string(name)) + " not found");
 }
 
 bool TTable::AppendIfEmpty() {
@@ -92,7 +91,7 @@ void TTable::Post() {
   for (const auto& field : fields_) {
     bool set = new_value_ && new_value_->first == field->index_;
     if (field->def_.required && !set) {
-      throw EDatabaseError("Field " + Quoted(field->FieldName()) + " must have a value");
+      throw EDatabaseError("Field " + VisibleQuoted(field->FieldName()) + " must have a value");
     }
   }
   if (!new_value_) throw EDatabaseError("Record has no value to store");

@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "runtime/visible_text.h"
+
 namespace orvantis::terminal {
 
 namespace {
@@ -188,7 +190,7 @@ unsigned char LineEditor::ShowCompletion() {
 void LineEditor::ListMatches(const std::vector<std::string>& matches) {
   std::string listing = "\n";
   for (const std::string& name : matches) {
-    listing += (listing.size() > 1 ? "  " : "") + name;
+    listing += (listing.size() > 1 ? "  " : "") + VisibleText(name);
   }
   listing += "\n";
   std::fputs(listing.c_str(), out_);

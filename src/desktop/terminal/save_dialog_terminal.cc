@@ -1,7 +1,5 @@
 #include "desktop/terminal/save_dialog_terminal.h"
 
-#include <pwd.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,8 @@
 #include "desktop/terminal/file_name.h"
 #include "desktop/terminal/line_editor.h"
 #include "desktop/terminal/tty.h"
+#include "runtime/home_folder.h"
+#include "runtime/visible_text.h"
 
 namespace orvantis::terminal {
 
@@ -30,16 +30,7 @@ std::optional<std::string> CurrentDirectory() {
   return buffer;
 }
 
-std::string HomeDirectory() {
-  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') return home;
-  passwd entry;
-  passwd* found = nullptr;
-  std::string buffer(16384, '\0');
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    return found->pw_dir;
-  }
-  return "/";
-}
+std::string HomeDirectory() { return HomeFolder().value_or("/"); }
 
 bool IsFolder(const std::string& path) {
   struct stat st;
@@ -80,7 +71,10 @@ class Dialog {
     std::string caption = settings_.title.empty()
                               ? Concat({"Save as ", DescribeOneFile(filter_.description)})
                               : settings_.title;
-    if (!editor_.WriteLine(Concat({caption, " in folder ", base_}))) return std::nullopt;
+    // Folder and file names are shown with their control bytes escaped.
+    if (!editor_.WriteLine(Concat({caption, " in folder ", VisibleText(base_)}))) {
+      return std::nullopt;
+    }
     for (;;) {
       std::string typed;
       if (editor_.ReadLine("File name: ", true, &typed) != LineEditor::Outcome::kLine ||
@@ -115,8 +109,8 @@ class Dialog {
     } else if ((settings_.options & ofOverwritePrompt) != 0 && Exists(verdict.path)) {
       std::string answer;
       LineEditor::Outcome outcome = editor_.ReadLine(
-          Concat({LastComponent(verdict.path), " already exists. Replace it? [y/N] "}), false,
-          &answer);
+          Concat({VisibleText(LastComponent(verdict.path)), " already exists. Replace it? [y/N] "}),
+          false, &answer);
       verdict.give_up = outcome == LineEditor::Outcome::kGone;
       verdict.accepted = outcome == LineEditor::Outcome::kLine && IsYes(answer);
     } else {
@@ -127,9 +121,9 @@ class Dialog {
 
   // Why `path` cannot be a file to write, if it cannot.
   static std::optional<std::string> Refusal(bool names_folder, const std::string& path) {
-    if (names_folder || IsFolder(path)) return Concat({path, " is a folder."});
+    if (names_folder || IsFolder(path)) return Concat({VisibleText(path), " is a folder."});
     std::string parent = ParentOf(path);
-    if (!IsFolder(parent)) return Concat({"Folder ", parent, " does not exist."});
+    if (!IsFolder(parent)) return Concat({"Folder ", VisibleText(parent), " does not exist."});
     return std::nullopt;
   }
 

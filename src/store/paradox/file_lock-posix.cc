@@ -1,27 +1,22 @@
-#include "store/paradox/file_lock.h"
-
 #include <errno.h>
 #include <string.h>
 #include <sys/file.h>
 
-#include "runtime/exception.h"
+#include "store/paradox/file_lock.h"
 
 namespace orvantis::paradox {
 
-void FileLock::Acquire(int fd, LockKind kind, const std::string& path) {
-  Release();
-  while (flock(fd, kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) != 0) {
+FileLock::Attempt FileLock::TryLock(int fd, LockKind kind, std::string* why) {
+  int operation = (kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (flock(fd, operation) != 0) {
     if (errno == EINTR) continue;
-    throw EDBEngineError("Cannot lock table " + path + ": " + strerror(errno));
+    if (errno == EWOULDBLOCK) return Attempt::kBusy;
+    *why = strerror(errno);
+    return Attempt::kFailed;
   }
-  fd_ = fd;
+  return Attempt::kLocked;
 }
 
-void FileLock::Release() {
-  // Closing the file would release the lock as well; an error here leaves
-  // nothing held that matters.
-  if (fd_ >= 0) flock(fd_, LOCK_UN);
-  fd_ = -1;
-}
+void FileLock::Unlock(int fd) { flock(fd, LOCK_UN); }
 
 }  // namespace orvantis::paradox

@@ -1,7 +1,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include "runtime/exception.h"
 #include "runtime/system_error.h"
 #include "store/paradox/file_lock.h"
 
@@ -17,26 +16,20 @@ constexpr DWORD kAllHigh = MAXDWORD;
 
 }  // namespace
 
-// Waits as flock does, without a time limit of its own.
-void FileLock::Acquire(int fd, LockKind kind, const std::string& path) {
-  Release();
+FileLock::Attempt FileLock::TryLock(int fd, LockKind kind, std::string* why) {
   OVERLAPPED from_start = {};
-  DWORD flags = kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-  if (!LockFileEx(HandleOf(fd), flags, 0, kAllLow, kAllHigh, &from_start)) {
-    throw EDBEngineError("Cannot lock table " + path + ": " +
-                         SystemErrorText(static_cast<int>(GetLastError())));
-  }
-  fd_ = fd;
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+  if (kind == LockKind::kExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+  if (LockFileEx(HandleOf(fd), flags, 0, kAllLow, kAllHigh, &from_start)) return Attempt::kLocked;
+  DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION) return Attempt::kBusy;
+  *why = SystemErrorText(static_cast<int>(error));
+  return Attempt::kFailed;
 }
 
-void FileLock::Release() {
-  // Closing the file would release the lock as well; an error here leaves
-  // nothing held that matters.
-  if (fd_ >= 0) {
-    OVERLAPPED from_start = {};
-    UnlockFileEx(HandleOf(fd_), 0, kAllLow, kAllHigh, &from_start);
-  }
-  fd_ = -1;
+void FileLock::Unlock(int fd) {
+  OVERLAPPED from_start = {};
+  UnlockFileEx(HandleOf(fd), 0, kAllLow, kAllHigh, &from_start);
 }
 
 }  // namespace orvantis::paradox

@@ -5,11 +5,15 @@
 // descriptor of the same file keeps it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace orvantis::paradox {
 
 enum class LockKind { kShared, kExclusive };
+
+// As long as SQLite waits for another program's lock on its table files.
+inline constexpr std::chrono::seconds kLockTimeout{30};
 
 class FileLock {
  public:
@@ -18,13 +22,18 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { Release(); }
 
-  // Waits for the lock on `fd` (a C stream's descriptor); a failure names
-  // `path`.
+  // Waits for the lock on `fd` (a C stream's descriptor), up to kLockTimeout;
+  // a failure names `path`, and says so when another program holds the lock.
   void Acquire(int fd, LockKind kind, const std::string& path);
   void Release();
   bool held() const { return fd_ >= 0; }
 
  private:
+  enum class Attempt { kLocked, kBusy, kFailed };
+  // The system's part: one try that does not wait, and the unlock.
+  static Attempt TryLock(int fd, LockKind kind, std::string* why);
+  static void Unlock(int fd);
+
   int fd_ = -1;
 };
 

@@ -154,6 +154,21 @@ File ScratchCopy(const Bytes& image, const std::string& path) {
   return scratch;
 }
 
+// The same fields at the same places, in blocks of the same size.
+bool SameLayout(const ParadoxHeader& a, const ParadoxHeader& b) {
+  if (a.record_size != b.record_size || a.header_size != b.header_size ||
+      a.block_size != b.block_size || a.version != b.version || a.encryption != b.encryption ||
+      a.fields.size() != b.fields.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.fields.size(); ++i) {
+    if (a.fields[i].type != b.fields[i].type || a.fields[i].length != b.fields[i].length) {
+      return false;
+    }
+  }
+  return true;
+}
+
 ReadBytes ReaderOf(const Bytes& image) {
   return [&image](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
     std::copy_n(image.begin() + static_cast<long>(offset), size, out);
@@ -186,6 +201,7 @@ class ParadoxCursor : public Cursor {
   void Load(const ParadoxHeader& header);
   void CloseFile();
   void RefuseUnwritable(const ParadoxHeader& header) const;
+  [[noreturn]] void RefuseChangedLayout() const;
   Bytes InsertIntoCopy(const Bytes& record) const;
   void CheckInsertedCopy(const Bytes& image, const Bytes& record) const;
 
@@ -274,6 +290,13 @@ void ParadoxCursor::Load(const ParadoxHeader& header) {
   const pxhead_t* px = doc.get()->px_head;
   fields_.clear();
   offsets_.clear();
+  // pxlib's field list is as long as pxlib says, which must be as long as
+  // the header's that the checks read.
+  if (px->px_numfields < 0 || static_cast<std::size_t>(px->px_numfields) != header.fields.size()) {
+    throw EDBEngineError("Table " + path_ + " is damaged: the engine reads " +
+                         std::to_string(px->px_numfields) + " fields where its header lists " +
+                         std::to_string(header.fields.size()));
+  }
   std::size_t offset = 0;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const char* name = px->px_fields[i].px_fname;
@@ -333,20 +356,31 @@ void ParadoxCursor::CloseFile() {
 
 bool ParadoxCursor::BeginAppendIfEmpty() {
   lock_.Acquire(fd(), LockKind::kExclusive, path_);
-  original_ = ReadImage(fd(), path_);
-  std::optional<ParadoxHeader> now =
-      ParseParadoxHeader(original_.data(), std::min(original_.size(), kParadoxHeaderPeek));
-  if (!now) throw EDBEngineError("Table file " + path_ + " is not a table of a known kind");
-  if (now->record_count != 0) {
+  // The layer's fields point into the layout read at the open: a table that
+  // another program replaced with another layout meanwhile is not written,
+  // nor read by the old offsets.
+  const ParadoxHeader opened = header_;
+  ParadoxHeader now = ReadHeader();
+  if (!SameLayout(now, opened)) RefuseChangedLayout();
+  if (now.record_count != 0) {
     // Another run stored the first record meanwhile: show that one.
     CloseFile();
     Open();
+    if (!SameLayout(header_, opened)) RefuseChangedLayout();
     return false;
   }
-  std::string damage = FindChainDamage(*now, original_.size(), ReaderOf(original_), Decrypter());
+  // Only the header and the blocks that it claims are read: a long tail of
+  // the file is none of the first write's business.
+  original_ =
+      ReadPrefix(fd(), now.header_size + std::uint64_t{now.file_blocks} * now.block_size, path_);
+  std::string damage = FindChainDamage(now, original_.size(), ReaderOf(original_), Decrypter());
   if (!damage.empty()) throw EDBEngineError("Table " + path_ + " is damaged: " + damage);
-  header_ = *now;
+  header_ = now;
   return true;
+}
+
+void ParadoxCursor::RefuseChangedLayout() const {
+  throw EDBEngineError("Table " + path_ + " changed its layout while it was open");
 }
 
 void ParadoxCursor::RefuseUnwritable(const ParadoxHeader& header) const {
@@ -414,7 +448,7 @@ void ParadoxCursor::Append(std::size_t field, const Binary16& guid) {
     auto_inc = header_.auto_inc + 1;
     PutAutoInc(record.data() + offsets_[i], *auto_inc);
   }
-  Bytes image = KeepOriginalHeader(original_, InsertIntoCopy(record), header_.header_size);
+  Bytes image = KeepOriginalHeader(original_, InsertIntoCopy(record), header_.header_size, path_);
   if (auto_inc) {
     for (int i = 0; i < 4; ++i) {
       image[kParadoxAutoIncAt + static_cast<std::size_t>(i)] =

@@ -38,7 +38,13 @@ ByteRun Run(const Bytes& after, std::size_t begin, std::size_t end) {
 Bytes ReadImage(int fd, const std::string& path) {
   std::uint64_t size = 0;
   if (!FileSizeOf(fd, &size)) Fail("read", path, LastIoFailure());
-  Bytes image(static_cast<std::size_t>(size));
+  return ReadPrefix(fd, size, path);
+}
+
+Bytes ReadPrefix(int fd, std::uint64_t size, const std::string& path) {
+  std::uint64_t file_size = 0;
+  if (!FileSizeOf(fd, &file_size)) Fail("read", path, LastIoFailure());
+  Bytes image(static_cast<std::size_t>(std::min(size, file_size)));
   std::size_t done = 0;
   while (done < image.size()) {
     long long n = ReadAt(fd, image.data() + done, image.size() - done, done);
@@ -50,7 +56,12 @@ Bytes ReadImage(int fd, const std::string& path) {
   return image;
 }
 
-Bytes KeepOriginalHeader(const Bytes& original, const Bytes& inserted, std::size_t header_size) {
+Bytes KeepOriginalHeader(const Bytes& original, const Bytes& inserted, std::size_t header_size,
+                         const std::string& path) {
+  if (original.size() < header_size || inserted.size() < header_size) {
+    throw EDBEngineError("Cannot store a record in table " + path +
+                         ": the engine's copy or the table is shorter than its header");
+  }
   Bytes merged = inserted;
   std::copy(original.begin(), original.begin() + static_cast<long>(header_size), merged.begin());
   auto take = [&](std::size_t at, std::size_t size) {

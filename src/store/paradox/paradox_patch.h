@@ -16,12 +16,18 @@ using Bytes = std::vector<std::uint8_t>;
 // The whole file behind `fd`; a failure names `path`.
 Bytes ReadImage(int fd, const std::string& path);
 
+// The first `size` bytes of the file behind `fd`, or all of it when it is
+// shorter: the header and the blocks that it claims, however long the file.
+Bytes ReadPrefix(int fd, std::uint64_t size, const std::string& path);
+
 // `inserted` (the scratch copy after the insert) with its header put back as
 // it was in `original`, except for the values that adding a record changes:
 // the record count and the block numbers and counts. The engine library
 // rewrites the whole header from its own model, which loses what it does not
-// know (sort order, change counters, older formats).
-Bytes KeepOriginalHeader(const Bytes& original, const Bytes& inserted, std::size_t header_size);
+// know (sort order, change counters, older formats). A copy or an original
+// shorter than the header is a failure that names `path`.
+Bytes KeepOriginalHeader(const Bytes& original, const Bytes& inserted, std::size_t header_size,
+                         const std::string& path);
 
 struct ByteRun {
   std::uint64_t offset = 0;

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,23 @@ FILE* OpenTableStream(const std::string& path, bool* read_only) {
   return stream;
 }
 
-FILE* OpenScratchStream() { return std::tmpfile(); }
+// Never inherited by a program that this one starts, unlike tmpfile()'s.
+FILE* OpenScratchStream() {
+  int fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {  // a file system without unnamed files: named for a moment
+    char name[] = P_tmpdir "/orvantis-scratch-XXXXXX";
+    fd = mkostemp(name, O_CLOEXEC);
+    if (fd >= 0) unlink(name);
+  }
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "w+");
+  if (stream == nullptr) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return stream;
+}
 
 bool FileSizeOf(int fd, std::uint64_t* size) {
   struct stat st;

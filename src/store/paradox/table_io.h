@@ -16,7 +16,8 @@ namespace orvantis::paradox {
 FILE* OpenTableStream(const std::string& path, bool* read_only);
 
 // An unnamed file for reading and writing, gone when closed, even when the
-// process is killed. Null on failure.
+// process is killed, and never inherited by a program that this one starts.
+// Null on failure.
 FILE* OpenScratchStream();
 
 // The size of the open file `fd` (the stream's descriptor).

@@ -17,6 +17,7 @@
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
+#include "store/read_back.h"
 
 namespace orvantis::postgresql {
 
@@ -153,6 +154,14 @@ void PostgresqlCursor::Insert() {
 }
 
 void PostgresqlCursor::FinishWrite() {
+  // In the same transaction: a rule, a trigger or a policy can make the insert
+  // keep something else, or nothing, or hide what it kept. Only what reads
+  // back as written is committed; otherwise Close() rolls it back.
+  ReadFirstRecord();
+  const auto& [field, guid] = *pending_;
+  std::string why =
+      ReadBackMismatch(has_record_, values_.at(field), guid, shape_.fields.at(field).name);
+  if (!why.empty()) throw NotKeptFailure(shape_.quoted_name, why);
   ResultHandle result = Step("COMMIT");
   // A transaction that failed earlier answers COMMIT with ROLLBACK.
   if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "runtime/exception.h"
 #include "store/file_system.h"
+#include "store/read_back.h"
 
 namespace orvantis::sqlite {
 
@@ -33,7 +35,25 @@ std::string TableNameOf(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
+// A statement that runs longer than this is ended: a view over an endless
+// query must not keep the run waiting without a word.
+constexpr std::chrono::seconds kStatementLimit{10};
+constexpr int kProgressEvery = 1000;  // virtual machine steps between looks at the clock
+
 bool IsReadOnlyError(int code) { return (code & 0xFF) == SQLITE_READONLY; }
+
+// The deadline of the statement that runs; looked at by SQLite's progress
+// handler, which ends the statement once it has passed.
+struct Deadline {
+  std::optional<std::chrono::steady_clock::time_point> at;
+  bool passed = false;
+};
+
+extern "C" int EndPastDeadline(void* data) {
+  auto* deadline = static_cast<Deadline*>(data);
+  if (deadline->at && std::chrono::steady_clock::now() >= *deadline->at) deadline->passed = true;
+  return deadline->passed ? 1 : 0;
+}
 
 struct StatementCloser {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -49,7 +69,7 @@ class SqliteCursor : public Cursor {
 
   const std::vector<FieldDef>& Fields() const override { return fields_; }
   bool IsEmpty() override { return !has_record_; }
-  FieldValue Read(std::size_t field) override { return values_.at(field); }
+  FieldValue Read(std::size_t field) override;
   bool ReadOnly() const override { return sqlite3_db_readonly(db_, "main") == 1; }
   bool BeginAppendIfEmpty() override;
   void Append(std::size_t field, const Binary16& guid) override;
@@ -58,7 +78,8 @@ class SqliteCursor : public Cursor {
 
  private:
   [[noreturn]] void Fail(const std::string& doing, int code);
-  Statement Prepare(const std::string& sql);
+  Statement Prepare(const std::string& sql, const std::string& doing = "read");
+  int Step(sqlite3_stmt* statement);
   void Execute(const std::string& sql, const std::string& doing);
   void ReadColumns();
   void ReadFirstRecord();
@@ -70,22 +91,47 @@ class SqliteCursor : public Cursor {
   std::vector<FieldDef> fields_;
   std::string order_by_;
   bool has_record_ = false;
-  std::vector<FieldValue> values_;
+  std::vector<std::optional<FieldValue>> values_;  // of the first record, read on demand
   bool in_write_ = false;
+  std::optional<std::pair<std::size_t, Binary16>> appended_;
+  Deadline deadline_;
 };
 
 void SqliteCursor::Fail(const std::string& doing, int code) {
+  if (deadline_.passed) {
+    throw EDBEngineError("Cannot " + doing + " table " + path_ + ": the " + doing +
+                         " did not finish within " + std::to_string(kStatementLimit.count()) +
+                         " seconds");
+  }
+  // A journal or a WAL index that cannot be dealt with is no read-only table:
+  // the table is not even read.
+  if (code == SQLITE_READONLY_ROLLBACK) {
+    throw EDBEngineError("Table " + path_ +
+                         " needs recovery: a write to it was interrupted, and its journal cannot "
+                         "be rolled back where the table or its folder cannot be written");
+  }
+  if (IsReadOnlyError(code) && doing != "write") {
+    throw EDBEngineError("Cannot read table " + path_ +
+                         ": its WAL index cannot be created where its folder cannot be written");
+  }
   if (IsReadOnlyError(code)) throw EDatabaseError("Cannot modify a read-only dataset");
   std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
   throw EDBEngineError("Cannot " + doing + " table " + path_ + ": " + why);
 }
 
-Statement SqliteCursor::Prepare(const std::string& sql) {
+Statement SqliteCursor::Prepare(const std::string& sql, const std::string& doing) {
   sqlite3_stmt* statement = nullptr;
   int code =
       sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
-  if (code != SQLITE_OK) Fail("read", code);
+  if (code != SQLITE_OK) Fail(doing, code);
   return Statement(statement);
+}
+
+int SqliteCursor::Step(sqlite3_stmt* statement) {
+  deadline_ = {std::chrono::steady_clock::now() + kStatementLimit, false};
+  int code = sqlite3_step(statement);
+  deadline_.at.reset();
+  return code;
 }
 
 void SqliteCursor::Execute(const std::string& sql, const std::string& doing) {
@@ -101,7 +147,13 @@ void SqliteCursor::Open() {
       sqlite3_open_v2(path_.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (code != SQLITE_OK) Fail("open", code);
+  // The file is another program's: its schema may hold triggers and views
+  // written to harm whoever opens it. They may not call functions with side
+  // effects, nor may anything write to the file's structure directly.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_progress_handler(db_, kProgressEvery, EndPastDeadline, &deadline_);
   Execute("PRAGMA synchronous=FULL", "open");  // a commit is durable
   ReadColumns();
   ReadFirstRecord();
@@ -115,7 +167,7 @@ void SqliteCursor::ReadColumns() {
   std::vector<std::pair<int, std::string>> key;
   bool integer_key = false;
   int code;
-  while ((code = sqlite3_step(info.get())) == SQLITE_ROW) {
+  while ((code = Step(info.get())) == SQLITE_ROW) {
     FieldDef field;
     field.name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
     int pk = sqlite3_column_int(info.get(), 3);
@@ -145,40 +197,45 @@ void SqliteCursor::ReadColumns() {
   }
 }
 
-// The first record in the default order: primary-key order where there is a
-// primary key, else storage order. Of each field only its kind, its length and
-// its first 16 bytes are fetched.
+// Whether there is a first record in the default order: primary-key order
+// where there is a primary key, else storage order. Its fields are read when
+// asked for, each alone: a large value in another field costs nothing.
 void SqliteCursor::ReadFirstRecord() {
-  std::string sql = "SELECT 1";
-  for (const FieldDef& field : fields_) {
-    std::string column = QuoteIdentifier(field.name);
-    sql += ", typeof(" + column + "), length(" + column + "), substr(" + column + ", 1, 16)";
-  }
-  sql += " FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1";
-  Statement first = Prepare(sql);
-  int code = sqlite3_step(first.get());
+  Statement first = Prepare("SELECT 1 FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1");
+  int code = Step(first.get());
   if (code != SQLITE_ROW && code != SQLITE_DONE) Fail("read", code);
   has_record_ = code == SQLITE_ROW;
-  values_.assign(fields_.size(), FieldValue{});
-  if (!has_record_) return;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    int column = static_cast<int>(1 + 3 * i);
-    std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(first.get(), column));
-    FieldValue& value = values_[i];
-    value.blank = kind == "null";
-    if (value.blank) continue;
-    if (kind != "blob") {
-      value.unsuitable_kind = kind;
-      continue;
-    }
-    value.length = static_cast<std::size_t>(sqlite3_column_int64(first.get(), column + 1));
-    const void* bytes = sqlite3_column_blob(first.get(), column + 2);
-    int size = sqlite3_column_bytes(first.get(), column + 2);
-    if (bytes != nullptr && size > 0) {
-      std::memcpy(value.head.data(), bytes,
-                  std::min<std::size_t>(static_cast<std::size_t>(size), value.head.size()));
+  values_.assign(fields_.size(), std::nullopt);
+}
+
+// Of the field only its kind and its length are fetched, and its bytes when
+// they are the 16 of a GUID.
+FieldValue SqliteCursor::Read(std::size_t field) {
+  std::optional<FieldValue>& cached = values_.at(field);
+  if (cached) return *cached;
+  FieldValue value;
+  if (has_record_) {
+    std::string column = QuoteIdentifier(fields_[field].name);
+    Statement first =
+        Prepare("SELECT typeof(" + column + "), length(" + column + "), CASE WHEN typeof(" +
+                column + ") = 'blob' AND length(" + column + ") = 16 THEN " + column +
+                " END FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1");
+    int code = Step(first.get());
+    if (code != SQLITE_ROW && code != SQLITE_DONE) Fail("read", code);
+    if (code == SQLITE_ROW) {
+      std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(first.get(), 0));
+      value.blank = kind == "null";
+      if (!value.blank && kind != "blob") value.unsuitable_kind = kind;
+      if (!value.blank)
+        value.length = static_cast<std::size_t>(sqlite3_column_int64(first.get(), 1));
+      const void* bytes = sqlite3_column_blob(first.get(), 2);
+      if (bytes != nullptr && sqlite3_column_bytes(first.get(), 2) == 16) {
+        std::memcpy(value.head.data(), bytes, value.head.size());
+      }
     }
   }
+  cached = value;
+  return value;
 }
 
 bool SqliteCursor::BeginAppendIfEmpty() {
@@ -197,15 +254,25 @@ bool SqliteCursor::BeginAppendIfEmpty() {
 
 void SqliteCursor::Append(std::size_t field, const Binary16& guid) {
   Statement insert = Prepare("INSERT INTO " + QuoteIdentifier(table_) + " (" +
-                             QuoteIdentifier(fields_.at(field).name) + ") VALUES (?1)");
+                                 QuoteIdentifier(fields_.at(field).name) + ") VALUES (?1)",
+                             "write");
   sqlite3_bind_blob(insert.get(), 1, guid.data(), static_cast<int>(guid.size()), SQLITE_TRANSIENT);
-  int code = sqlite3_step(insert.get());
+  int code = Step(insert.get());
   if (code != SQLITE_DONE) Fail("write", code);
+  appended_ = std::make_pair(field, guid);
 }
 
 bool SqliteCursor::Commit() {
+  if (!appended_) throw EDatabaseError("Dataset not in edit or insert mode");
+  // Under the same write lock: what the table shows now is what it keeps. A
+  // mismatch leaves the write to Close(), which rolls it back.
+  ReadFirstRecord();
+  const auto& [field, guid] = *appended_;
+  std::string why = ReadBackMismatch(has_record_, Read(field), guid, fields_[field].name);
+  if (!why.empty()) throw NotKeptFailure(path_, why);
   Execute("COMMIT", "write");
   in_write_ = false;
+  appended_.reset();
   return true;  // the write lock was held since the empty test
 }
 

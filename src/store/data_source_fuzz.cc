@@ -1,0 +1,32 @@
+// Fuzz target: the data-source file parser on any text. It gives data sources
+// or a failure of the layer's kind, nothing else; every data source it gives
+// has a known type with what that type needs, and no name is given twice.
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/exception.h"
+#include "store/data_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const orvantis::DataSourceFile file{"/etc/orvantis/datasources.ini", true};
+  std::vector<orvantis::DataSource> sources;
+  try {
+    sources = orvantis::ParseDataSourceText(text, file);
+  } catch (const orvantis::EDBEngineError&) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const orvantis::DataSource& source = sources[i];
+    if (source.type == "POSTGRESQL" && source.connection.empty()) abort();
+    if (source.type != "STANDARD" && source.type != "POSTGRESQL") abort();
+    if (source.type == "STANDARD" && !source.path.empty() && source.path[0] != '/') abort();
+    for (std::size_t j = 0; j < i; ++j) {
+      if (strcasecmp(sources[j].name.c_str(), source.name.c_str()) == 0) abort();
+    }
+  }
+  return 0;
+}
