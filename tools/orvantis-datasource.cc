@@ -18,6 +18,7 @@
 
 #include "runtime/exception.h"
 #include "runtime/try_finally.h"
+#include "store/connect.h"
 #include "store/data_source.h"
 #include "store/postgresql_login.h"
 #include "store/postgresql_table.h"

@@ -477,6 +477,6 @@ std::unique_ptr<Cursor> OpenParadoxTable(const std::string& path, const EngineSe
 extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
 orvantis_engine_entry() {
   static const orvantis::EngineEntry entry = {orvantis::kThisModuleHeader, nullptr,
-                                              &orvantis::OpenParadoxTable};
+                                              &orvantis::OpenParadoxTable, nullptr};
   return &entry.header;
 }

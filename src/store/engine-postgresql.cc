@@ -51,7 +51,7 @@ std::unique_ptr<Connection> ConnectPostgresql(const DataSource& source,
   return std::make_unique<PostgresqlConnection>(pg::Connect(source, services));
 }
 
-constexpr EngineEntry kEntry = {kThisModuleHeader, &ConnectPostgresql, nullptr};
+constexpr EngineEntry kEntry = {kThisModuleHeader, &ConnectPostgresql, nullptr, nullptr};
 
 }  // namespace
 

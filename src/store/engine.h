@@ -72,11 +72,14 @@ class Connection {
 };
 
 // The entry of an engine module. A server engine connects to a data source; a
-// file engine opens a table file of a directory data source.
+// file engine opens a table file of a directory data source. An engine with
+// named data sources of its platform (ODBC's DSNs) also tells whether it knows
+// a name, giving its own spelling of it.
 struct EngineEntry {
   ModuleHeader header;
   std::unique_ptr<Connection> (*connect)(const DataSource& source, const EngineServices& services);
   std::unique_ptr<Cursor> (*open_file)(const std::string& path, const EngineServices& services);
+  bool (*find_data_source)(const std::string& name, std::string* spelled);
 };
 
 inline constexpr const char* kEngineEntrySymbol = "orvantis_engine_entry";
