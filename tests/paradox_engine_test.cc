@@ -64,7 +64,7 @@ TEST(ParadoxEngineTest, AProtectedTableAsksForItsPasswordUntilItIsRight) {
       std::unique_ptr<Cursor> cursor = Engine().open_file(path, {&prompts});
       EXPECT_TRUE(c.opens);
       FieldValue value = cursor->Read(0);
-      EXPECT_EQ(std::string(value.head.image.begin(), value.head.image.end()), CountingImage());
+      EXPECT_EQ(std::string(value.head.begin(), value.head.end()), CountingImage());
       cursor->Close();
     } catch (const EDBEngineError& failure) {
       EXPECT_FALSE(c.opens);
@@ -87,7 +87,7 @@ TEST(ParadoxEngineTest, AnEmptyProtectedTableIsNotWritten) {
   ASSERT_TRUE(cursor->IsEmpty());
   ASSERT_TRUE(cursor->BeginAppendIfEmpty());
   try {
-    cursor->Append(0, Guid{});
+    cursor->Append(0, Binary16{});
     ADD_FAILURE() << "stored a record";
   } catch (const EDBEngineError& failure) {
     EXPECT_EQ(failure.Message(),

@@ -12,7 +12,7 @@
 
 #include "postgresql_server.h"
 #include "runtime/exception.h"
-#include "store/postgresql_login.h"
+#include "store/postgresql/postgresql_login.h"
 
 namespace orvantis::test {
 namespace {
@@ -83,7 +83,7 @@ TEST(PostgresqlLoginTest, ThePromptIsShownOnceAndOnlyWhenNothingElseGivesThePass
     services.prompts = &prompts;
     std::string failure;
     try {
-      pg::ConnectionHandle connection = pg::Connect(source, services);
+      postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
       EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK) << c.name;
     } catch (const Exception& error) {
       failure = error.Message();
@@ -106,7 +106,7 @@ TEST(PostgresqlLoginTest, ThePromptNamesTheUserOfTheConnection) {
   ScriptedPrompts prompts(std::nullopt);
   EngineServices services;
   services.prompts = &prompts;
-  EXPECT_THROW(pg::Connect(source, services), EDatabaseError);
+  EXPECT_THROW(postgresql::Connect(source, services), EDatabaseError);
   EXPECT_EQ(prompts.asked_with, "Central/orvantis_ro");
 }
 

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "identifier/guid.h"
 #include "runtime/exception.h"
 #include "runtime/try_finally.h"
 #include "store/connect.h"
 #include "store/data_source.h"
-#include "store/postgresql_login.h"
-#include "store/postgresql_table.h"
+#include "store/postgresql/postgresql_login.h"
+#include "store/postgresql/postgresql_table.h"
+#include "store/sqlite/sqlite_engine.h"
 #include "store/table.h"
 #include "store/table_file.h"
 
@@ -144,7 +146,7 @@ NewSource NewSettings(const std::string& name, const std::vector<std::string>& a
   }
   bool with_user = args.size() == 5 && args[3] == "--user";
   if ((args.size() == 3 || with_user) && args[1] == "--postgresql") {
-    pg::RefusePasswordIn(name, args[2]);
+    postgresql::RefusePasswordIn(name, args[2]);
     CheckValue("connection", args[2]);
     NewSource source = {{"type = POSTGRESQL", "connection = " + args[2]}, "server " + args[2]};
     if (with_user) {
@@ -198,14 +200,16 @@ int Remove(const std::string& name) {
 // A server's GUID table: scid in the connection's search path, one binary field
 // that holds 16 bytes or nothing.
 int CreateServerTable(const DataSource& source) {
-  pg::ConnectionHandle connection = pg::Connect(source, EngineServices{});
-  std::string table = pg::ServerTableName("scid.db");
-  if (pg::DescribeTable(connection.get(), table).present) {
+  postgresql::ConnectionHandle connection = postgresql::Connect(source, EngineServices{});
+  std::string table = postgresql::ServerTableName("scid.db");
+  if (postgresql::DescribeTable(connection.get(), table).present) {
     throw Exception("Data source '" + source.name + "' already has a table " + table);
   }
-  pg::Execute(connection.get(), "CREATE TABLE " + pg::QuoteIdentifier(connection.get(), table) +
-                                    " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
-  pg::ResultHandle schema = pg::Execute(connection.get(), "SELECT current_schema()");
+  postgresql::Execute(connection.get(),
+                      "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
+                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
+  postgresql::ResultHandle schema =
+      postgresql::Execute(connection.get(), "SELECT current_schema()");
   std::cout << "Created the empty GUID table " << table << " in schema "
             << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
   return 0;
@@ -257,6 +261,9 @@ int Show(const std::string& name) {
   TTable table;
   table.SetDatabaseName(source.name);
   table.SetTableName("scid.db");
+  EngineServices services;
+  services.open_sqlite_file = &sqlite::OpenSqliteTable;
+  table.SetServices(services);
   if (!table.Exists()) {
     std::cout << "table scid.db: absent\n";
     return 0;
@@ -270,7 +277,7 @@ int Show(const std::string& name) {
         }
         Guid guid;
         TField& data = table.FieldByName("Data");
-        if (data.IsNull() || !data.GetData(&guid)) {
+        if (data.IsNull() || !data.GetData(&guid.image)) {
           std::cout << "table scid.db: first record's Data is blank\n";
         } else {
           std::cout << "table scid.db: GUID " << GuidToText(guid) << "\n";

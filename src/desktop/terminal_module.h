@@ -7,7 +7,7 @@
 
 #include "desktop/save_dialog.h"
 #include "runtime/module.h"
-#include "store/services.h"
+#include "runtime/prompts.h"
 
 namespace orvantis {
 

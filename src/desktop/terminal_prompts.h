@@ -1,7 +1,7 @@
 // The program's prompts on the controlling terminal, offered to the engines.
 #pragma once
 
-#include "store/services.h"
+#include "runtime/prompts.h"
 
 namespace orvantis {
 

@@ -8,6 +8,7 @@
 #include "identifier/guid.h"
 #include "runtime/exception.h"
 #include "runtime/process.h"
+#include "store/sqlite/sqlite_engine.h"
 
 int main() {
   using namespace orvantis;
@@ -18,6 +19,7 @@ int main() {
     SystemGuidGenerator generator;
     EngineServices services;
     services.prompts = &ProgramPrompts();
+    services.open_sqlite_file = &sqlite::OpenSqliteTable;
     RunDialogue(console, generator, services);
     return 0;
   } catch (const Exception& failure) {

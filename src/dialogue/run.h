@@ -3,7 +3,7 @@
 
 #include "identifier/guid.h"
 #include "runtime/console.h"
-#include "store/services.h"
+#include "store/engine.h"
 
 namespace orvantis {
 

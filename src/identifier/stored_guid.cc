@@ -10,7 +10,7 @@ namespace {
 Guid ReadFirst(TTable& table) {
   TField& data = table.FieldByName("Data");
   Guid stored;
-  if (data.IsNull() || !data.GetData(&stored)) return kNullGuid;
+  if (data.IsNull() || !data.GetData(&stored.image)) return kNullGuid;
   return stored;
 }
 
@@ -22,7 +22,7 @@ Guid ReadOrStore(TTable& table, const GuidGenerator& generator) {
     // Another run stored the first record while this one waited for the lock.
     return ReadFirst(table);
   }
-  table.FieldByName("Data").SetData(fresh);
+  table.FieldByName("Data").SetData(fresh.image);
   table.Post();
   if (!table.FlushBuffers()) return ReadFirst(table);  // the other run's record won
   return fresh;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "identifier/guid.h"
-#include "store/services.h"
+#include "store/engine.h"
 
 namespace orvantis {
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "sandbox.h"
+#include "store/sqlite/sqlite_engine.h"
 
 namespace orvantis {
 namespace {
@@ -14,15 +15,21 @@ class FailingGenerator : public GuidGenerator {
   std::int32_t Generate(Guid*) const override { return static_cast<std::int32_t>(0x80004005u); }
 };
 
+EngineServices WithSqlite() {
+  EngineServices services;
+  services.open_sqlite_file = &sqlite::OpenSqliteTable;
+  return services;
+}
+
 TEST(ObtainStoredGuidTest, AFailedGeneratorGivesTheNullGuidAndStoresNothing) {
   test::Sandbox sandbox;
   sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
   setenv("ORVANTIS_DATASOURCES", sandbox.DataSourceFile().c_str(), 1);
-  EXPECT_EQ(ObtainStoredGuid(FailingGenerator(), EngineServices()), kNullGuid);
+  EXPECT_EQ(ObtainStoredGuid(FailingGenerator(), WithSqlite()), kNullGuid);
   EXPECT_EQ(sandbox.Query("SELECT count(*) FROM scid"), "0\n");
-  Guid fresh = ObtainStoredGuid(SystemGuidGenerator(), EngineServices());
+  Guid fresh = ObtainStoredGuid(SystemGuidGenerator(), WithSqlite());
   EXPECT_NE(fresh, kNullGuid);  // a later run tries again
-  EXPECT_EQ(ObtainStoredGuid(FailingGenerator(), EngineServices()), fresh);
+  EXPECT_EQ(ObtainStoredGuid(FailingGenerator(), WithSqlite()), fresh);
   unsetenv("ORVANTIS_DATASOURCES");
 }
 

@@ -7,7 +7,6 @@
 
 #include "runtime/exception.h"
 #include "store/connect.h"
-#include "store/engine-sqlite.h"
 #include "store/table_file.h"
 
 namespace orvantis {
@@ -34,7 +33,11 @@ class DirectoryConnection : public Connection {
     }
     switch (IdentifyTableFile(*path)) {
       case TableFileKind::kSqlite:
-        return OpenSqliteTable(*path);
+        if (services_.open_sqlite_file == nullptr) {
+          throw EDBEngineError("Table file " + *path +
+                               " is a SQLite database, which this program cannot open");
+        }
+        return services_.open_sqlite_file(*path);
       case TableFileKind::kParadox:
         return LoadEngine("engine-paradox.so", "pxlib1").open_file(*path, services_);
     }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "identifier/guid.h"
 #include "runtime/module.h"
+#include "runtime/prompts.h"
+#include "store/binary16.h"
 #include "store/data_source.h"
-#include "store/services.h"
 
 namespace orvantis {
 
@@ -31,7 +31,7 @@ struct FieldValue {
   bool blank = true;
   std::size_t length = 0;       // the value's whole length in bytes
   std::string unsuitable_kind;  // e.g. "text" for a value that is not bytes
-  Guid head;                    // its first bytes, up to 16
+  Binary16 head;                // its first bytes, up to 16
 };
 
 // An open table. The first record in the default order is current after the
@@ -51,7 +51,7 @@ class Cursor {
   // and nothing is held.
   virtual bool BeginAppendIfEmpty() = 0;
   // Adds the record, with `guid` in `field` and every other field blank.
-  virtual void Append(std::size_t field, const Guid& guid) = 0;
+  virtual void Append(std::size_t field, const Binary16& guid) = 0;
   // Makes what Append added durable and ends the write. True when it is
   // stored. An engine whose guard can be lost before the commit (a
   // serializable transaction that the server ends in a conflict with another
@@ -61,6 +61,13 @@ class Cursor {
   virtual bool Commit() = 0;
   // Drops an uncommitted write and closes the table. May be called twice.
   virtual void Close() = 0;
+};
+
+// What the program offers the layer and its engines: the prompts, and the
+// engines that it links in rather than loads (the layer names no engine).
+struct EngineServices {
+  TerminalPrompts* prompts = nullptr;
+  std::unique_ptr<Cursor> (*open_sqlite_file)(const std::string& path) = nullptr;
 };
 
 // A reached data source.

@@ -13,14 +13,14 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 bool TField::IsNull() const { return table_->OpenCursor().Read(index_).blank; }
 
-bool TField::GetData(Guid* guid) const {
+bool TField::GetData(Binary16* guid) const {
   FieldValue value = table_->OpenCursor().Read(index_);
   if (value.blank) return false;
   if (!value.unsuitable_kind.empty()) {
     throw EDatabaseError("Field " + Quoted(def_.name) + " holds a " + value.unsuitable_kind +
                          " value, not the 16 bytes of a GUID");
   }
-  if (value.length != guid->image.size()) {
+  if (value.length != guid->size()) {
     throw EDatabaseError("Field " + Quoted(def_.name) + " holds " + std::to_string(value.length) +
                          " bytes, not the 16 bytes of a GUID");
   }
@@ -28,7 +28,7 @@ bool TField::GetData(Guid* guid) const {
   return true;
 }
 
-void TField::SetData(const Guid& guid) {
+void TField::SetData(const Binary16& guid) {
   if (def_.read_only) throw EDatabaseError("Field " + Quoted(def_.name) + " cannot be modified");
   table_->new_value_ = std::make_pair(index_, guid);
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "identifier/guid.h"
+#include "store/binary16.h"
 #include "store/engine.h"
 
 namespace orvantis {
@@ -25,9 +25,9 @@ class TField {
   bool IsNull() const;
   // Copies the current record's value, which must be 16 bytes, into `guid`.
   // False when the field is blank.
-  bool GetData(Guid* guid) const;
+  bool GetData(Binary16* value) const;
   // Sets the value of the record being appended.
-  void SetData(const Guid& guid);
+  void SetData(const Binary16& value);
 
  private:
   friend class TTable;
@@ -82,7 +82,7 @@ class TTable {
   std::unique_ptr<Cursor> cursor_;
   std::vector<std::unique_ptr<TField>> fields_;
   bool inserting_ = false;
-  std::optional<std::pair<std::size_t, Guid>> new_value_;
+  std::optional<std::pair<std::size_t, Binary16>> new_value_;
 };
 
 }  // namespace orvantis

@@ -1,7 +1,7 @@
 // The data-access layer's prompts on the controlling terminal.
 #pragma once
 
-#include "store/services.h"
+#include "runtime/prompts.h"
 
 namespace orvantis::terminal {
 

@@ -63,7 +63,7 @@ class OdbcCursor : public Cursor {
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return dialect_.read_only; }
   bool BeginAppendIfEmpty() override;
-  void Append(std::size_t field, const Guid& guid) override;
+  void Append(std::size_t field, const Binary16& guid) override;
   bool Commit() override;
   void Close() override;
 
@@ -87,7 +87,7 @@ class OdbcCursor : public Cursor {
   bool has_record_ = false;
   std::vector<FieldValue> values_;
   bool writing_ = false;
-  std::optional<std::pair<std::size_t, Guid>> pending_;
+  std::optional<std::pair<std::size_t, Binary16>> pending_;
   bool conflicted_ = false;
 };
 
@@ -128,12 +128,12 @@ FieldValue OdbcCursor::ReadData(Statement& statement) {
     if (!length) return value;
     value.blank = false;
     value.length = static_cast<std::size_t>(*length);
-    if (value.length != value.head.image.size()) return value;
+    if (value.length != value.head.size()) return value;
     column = 2;
   }
   SQLLEN indicator = 0;
-  SQLRETURN result = SQLGetData(statement.get(), column, SQL_C_BINARY, value.head.image.data(),
-                                static_cast<SQLLEN>(value.head.image.size()), &indicator);
+  SQLRETURN result = SQLGetData(statement.get(), column, SQL_C_BINARY, value.head.data(),
+                                static_cast<SQLLEN>(value.head.size()), &indicator);
   statement.Check(result);
   if (indicator == SQL_NULL_DATA) return FieldValue{};
   value.blank = false;
@@ -168,7 +168,7 @@ void OdbcCursor::Insert() {
   Statement statement(link_);
   statement.ExecuteWithBytes("INSERT INTO " + shape_.quoted_name + " (" +
                                  QuoteName(dialect_, shape_.fields.at(field).name) + ") VALUES (?)",
-                             shape_.types.at(field), guid.image.data(), guid.image.size());
+                             shape_.types.at(field), guid.data(), guid.size());
 }
 
 // The new record must read back as the first record, holding the fresh GUID,
@@ -222,7 +222,7 @@ bool OdbcCursor::BeginAppendIfEmpty() {
   return Retrying([&] { return StartWrite(); }, false);
 }
 
-void OdbcCursor::Append(std::size_t field, const Guid& guid) {
+void OdbcCursor::Append(std::size_t field, const Binary16& guid) {
   pending_ = std::make_pair(field, guid);
   if (conflicted_) return;  // the commit starts the write again
   try {

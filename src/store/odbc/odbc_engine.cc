@@ -1,9 +1,7 @@
-// The ODBC engine module: data sources of the ODBC driver manager (unixODBC
-// on Linux, odbc32 on Windows), any database with an ODBC driver.
+#include "store/odbc/odbc_engine.h"
 
 #include <optional>
 
-#include "store/engine.h"
 #include "store/odbc/odbc_data_sources.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
@@ -44,11 +42,12 @@ class OdbcConnection : public Connection {
   std::string described_name_;
 };
 
+}  // namespace
+
 std::unique_ptr<Connection> ConnectOdbc(const DataSource& source, const EngineServices& services) {
   return std::make_unique<OdbcConnection>(source, services);
 }
 
-// Never throws: the program asks while it looks a name up.
 bool FindOdbcDataSource(const std::string& name, std::string* spelled) {
   try {
     return FindDataSource(name, spelled);
@@ -57,13 +56,4 @@ bool FindOdbcDataSource(const std::string& name, std::string* spelled) {
   }
 }
 
-constexpr EngineEntry kEntry = {kThisModuleHeader, &ConnectOdbc, nullptr, &FindOdbcDataSource};
-
-}  // namespace
-
 }  // namespace orvantis::odbc
-
-extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
-orvantis_engine_entry() {
-  return &orvantis::odbc::kEntry.header;
-}

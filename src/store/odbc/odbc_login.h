@@ -6,7 +6,7 @@
 
 #include "store/data_source.h"
 #include "store/odbc/odbc_handles.h"
-#include "store/services.h"
+#include "store/engine.h"
 
 namespace orvantis::odbc {
 

@@ -1,4 +1,4 @@
-#include "store/file_lock.h"
+#include "store/paradox/file_lock.h"
 
 #include <errno.h>
 #include <string.h>
@@ -6,7 +6,7 @@
 
 #include "runtime/exception.h"
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 void FileLock::Acquire(int fd, int kind, const std::string& path) {
   Release();
@@ -24,4 +24,4 @@ void FileLock::Release() {
   fd_ = -1;
 }
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

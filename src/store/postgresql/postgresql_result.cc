@@ -1,8 +1,8 @@
-#include "store/postgresql_result.h"
+#include "store/postgresql/postgresql_result.h"
 
 #include "runtime/exception.h"
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string QuoteIdentifier(PGconn* connection, const std::string& name) {
   return quoted.get();
 }
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

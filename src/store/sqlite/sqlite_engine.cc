@@ -1,4 +1,4 @@
-#include "store/engine-sqlite.h"
+#include "store/sqlite/sqlite_engine.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 
 #include "runtime/exception.h"
 
-namespace orvantis {
+namespace orvantis::sqlite {
 
 namespace {
 
@@ -51,7 +51,7 @@ class SqliteCursor : public Cursor {
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return sqlite3_db_readonly(db_, "main") == 1; }
   bool BeginAppendIfEmpty() override;
-  void Append(std::size_t field, const Guid& guid) override;
+  void Append(std::size_t field, const Binary16& guid) override;
   bool Commit() override;
   void Close() override;
 
@@ -174,8 +174,8 @@ void SqliteCursor::ReadFirstRecord() {
     const void* bytes = sqlite3_column_blob(first.get(), column + 2);
     int size = sqlite3_column_bytes(first.get(), column + 2);
     if (bytes != nullptr && size > 0) {
-      std::memcpy(value.head.image.data(), bytes,
-                  std::min<std::size_t>(static_cast<std::size_t>(size), value.head.image.size()));
+      std::memcpy(value.head.data(), bytes,
+                  std::min<std::size_t>(static_cast<std::size_t>(size), value.head.size()));
     }
   }
 }
@@ -194,11 +194,10 @@ bool SqliteCursor::BeginAppendIfEmpty() {
   return true;
 }
 
-void SqliteCursor::Append(std::size_t field, const Guid& guid) {
+void SqliteCursor::Append(std::size_t field, const Binary16& guid) {
   Statement insert = Prepare("INSERT INTO " + QuoteIdentifier(table_) + " (" +
                              QuoteIdentifier(fields_.at(field).name) + ") VALUES (?1)");
-  sqlite3_bind_blob(insert.get(), 1, guid.image.data(), static_cast<int>(guid.image.size()),
-                    SQLITE_TRANSIENT);
+  sqlite3_bind_blob(insert.get(), 1, guid.data(), static_cast<int>(guid.size()), SQLITE_TRANSIENT);
   int code = sqlite3_step(insert.get());
   if (code != SQLITE_DONE) Fail("write", code);
 }
@@ -239,4 +238,4 @@ std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path) {
   return cursor;
 }
 
-}  // namespace orvantis
+}  // namespace orvantis::sqlite

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 struct ConnectionCloser {
   void operator()(PGconn* connection) const { PQfinish(connection); }
@@ -52,4 +52,4 @@ ResultHandle Execute(PGconn* connection, const std::string& sql,
 // `name` as a quoted identifier, so that it is only ever taken as a name.
 std::string QuoteIdentifier(PGconn* connection, const std::string& name);
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

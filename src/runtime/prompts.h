@@ -1,12 +1,12 @@
-// What the program offers the engines: the data-access layer's prompts on the
-// controlling terminal. Passed to engine modules, never reached through the
-// executable's symbols.
+// The data-access layer's prompts on the controlling terminal, which the
+// program offers the engines. Passed to engine modules, never reached through
+// the executable's symbols.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "store/secret.h"
+#include "runtime/secret.h"
 
 namespace orvantis {
 
@@ -23,10 +23,6 @@ class TerminalPrompts {
   // The password prompt of a protected table. False when there is no terminal or
   // the user cancelled. `again` is set after a wrong password.
   virtual bool AskTablePassword(std::string_view table, bool again, Secret* password) = 0;
-};
-
-struct EngineServices {
-  TerminalPrompts* prompts = nullptr;
 };
 
 }  // namespace orvantis

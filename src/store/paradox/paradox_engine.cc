@@ -27,14 +27,14 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long 
 }
 
 #include "runtime/exception.h"
-#include "store/engine.h"
-#include "store/file_lock.h"
-#include "store/paradox_chain.h"
-#include "store/paradox_companions.h"
+#include "store/paradox/file_lock.h"
+#include "store/paradox/paradox_chain.h"
+#include "store/paradox/paradox_companions.h"
+#include "store/paradox/paradox_engine.h"
+#include "store/paradox/paradox_patch.h"
 #include "store/paradox_header.h"
-#include "store/paradox_patch.h"
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 namespace {
 
@@ -177,7 +177,7 @@ class ParadoxCursor : public Cursor {
   FieldValue Read(std::size_t field) override;
   bool ReadOnly() const override { return read_only_; }
   bool BeginAppendIfEmpty() override;
-  void Append(std::size_t field, const Guid& guid) override;
+  void Append(std::size_t field, const Binary16& guid) override;
   bool Commit() override;
   void Close() override;
 
@@ -338,8 +338,7 @@ FieldValue ParadoxCursor::Read(std::size_t field) {
   value.blank = std::all_of(begin, end, [](std::uint8_t b) { return b == 0; });
   value.length = def.length;
   if (def.type != kParadoxBytes) value.unsuitable_kind = TypeName(def.type);
-  std::copy_n(begin, std::min<std::size_t>(def.length, value.head.image.size()),
-              value.head.image.begin());
+  std::copy_n(begin, std::min<std::size_t>(def.length, value.head.size()), value.head.begin());
   return value;
 }
 
@@ -425,11 +424,10 @@ void ParadoxCursor::CheckInsertedCopy(const Bytes& image, const Bytes& record) c
   if (stored != record) fail("another record");
 }
 
-void ParadoxCursor::Append(std::size_t field, const Guid& guid) {
+void ParadoxCursor::Append(std::size_t field, const Binary16& guid) {
   RefuseUnwritable(header_);
   Bytes record(header_.record_size, 0);  // every other field blank
-  std::copy(guid.image.begin(), guid.image.end(),
-            record.begin() + static_cast<long>(offsets_.at(field)));
+  std::copy(guid.begin(), guid.end(), record.begin() + static_cast<long>(offsets_.at(field)));
   std::optional<std::uint32_t> auto_inc;
   for (std::size_t i = 0; i < header_.fields.size(); ++i) {
     if (header_.fields[i].type != kParadoxAutoInc) continue;
@@ -464,19 +462,12 @@ void ParadoxCursor::Close() {
   CloseFile();
 }
 
+}  // namespace
+
 std::unique_ptr<Cursor> OpenParadoxTable(const std::string& path, const EngineServices& services) {
   auto cursor = std::make_unique<ParadoxCursor>(path, services);
   cursor->Open();
   return cursor;
 }
 
-}  // namespace
-
-}  // namespace orvantis
-
-extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
-orvantis_engine_entry() {
-  static const orvantis::EngineEntry entry = {orvantis::kThisModuleHeader, nullptr,
-                                              &orvantis::OpenParadoxTable, nullptr};
-  return &entry.header;
-}
+}  // namespace orvantis::paradox

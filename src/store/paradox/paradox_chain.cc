@@ -1,8 +1,8 @@
-#include "store/paradox_chain.h"
+#include "store/paradox/paradox_chain.h"
 
 #include <vector>
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string FindChainDamage(const ParadoxHeader& header, std::uint64_t file_size
   return "";
 }
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

@@ -11,7 +11,7 @@
 
 #include "store/paradox_header.h"
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 // Fills `out` with `size` bytes of the file from `offset`, which lie inside it.
 using ReadBytes = std::function<void(std::uint64_t offset, std::size_t size, std::uint8_t* out)>;
@@ -26,4 +26,4 @@ using DecryptBlock =
 std::string FindChainDamage(const ParadoxHeader& header, std::uint64_t file_size,
                             const ReadBytes& read, const DecryptBlock& decrypt);
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,4 +40,4 @@ TablePatch DiffImages(const Bytes& before, const Bytes& after, std::size_t heade
 // Each step is tested; a failure names `path`.
 void ApplyPatch(int fd, const TablePatch& patch, const std::string& path);
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

@@ -15,10 +15,10 @@
 #include <optional>
 
 #include "runtime/exception.h"
-#include "store/postgresql_result.h"
-#include "store/postgresql_table.h"
+#include "store/postgresql/postgresql_result.h"
+#include "store/postgresql/postgresql_table.h"
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 namespace {
 
@@ -68,7 +68,7 @@ class PostgresqlCursor : public Cursor {
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return shape_.read_only; }
   bool BeginAppendIfEmpty() override;
-  void Append(std::size_t field, const Guid& guid) override;
+  void Append(std::size_t field, const Binary16& guid) override;
   bool Commit() override;
   void Close() override;
 
@@ -89,7 +89,7 @@ class PostgresqlCursor : public Cursor {
   std::string select_;
   bool has_record_ = false;
   std::vector<FieldValue> values_;
-  std::optional<std::pair<std::size_t, Guid>> pending_;
+  std::optional<std::pair<std::size_t, Binary16>> pending_;
   bool conflicted_ = false;
 };
 
@@ -133,8 +133,8 @@ void PostgresqlCursor::ReadFirstRecord() {
     if (!value.blank && PQgetlength(row, 0, column) == 4) {
       value.length = BigEndian32(PQgetvalue(row, 0, column));
       std::size_t size = static_cast<std::size_t>(PQgetlength(row, 0, column + 1));
-      std::memcpy(value.head.image.data(), PQgetvalue(row, 0, column + 1),
-                  std::min(size, value.head.image.size()));
+      std::memcpy(value.head.data(), PQgetvalue(row, 0, column + 1),
+                  std::min(size, value.head.size()));
     }
     column += 2;
   }
@@ -153,7 +153,7 @@ bool PostgresqlCursor::StartWrite() {
 
 void PostgresqlCursor::Insert() {
   const auto& [field, guid] = *pending_;
-  std::string bytes(reinterpret_cast<const char*>(guid.image.data()), guid.image.size());
+  std::string bytes(reinterpret_cast<const char*>(guid.data()), guid.size());
   Step("INSERT INTO " + shape_.quoted_name + " (" +
            QuoteIdentifier(connection_, shape_.fields.at(field).name) + ") VALUES ($1)",
        {{bytes, kByteaOid, true}});
@@ -191,7 +191,7 @@ bool PostgresqlCursor::BeginAppendIfEmpty() {
   return Retrying([&] { return StartWrite(); }, false);
 }
 
-void PostgresqlCursor::Append(std::size_t field, const Guid& guid) {
+void PostgresqlCursor::Append(std::size_t field, const Binary16& guid) {
   pending_ = std::make_pair(field, guid);
   if (conflicted_) return;  // the commit starts the write again
   try {
@@ -243,4 +243,4 @@ std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape) {
   return cursor;
 }
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

@@ -7,8 +7,8 @@
 
 #include "store/engine.h"
 
-namespace orvantis {
+namespace orvantis::sqlite {
 
 std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path);
 
-}  // namespace orvantis
+}  // namespace orvantis::sqlite

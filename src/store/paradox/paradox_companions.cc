@@ -1,4 +1,4 @@
-#include "store/paradox_companions.h"
+#include "store/paradox/paradox_companions.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -10,7 +10,7 @@
 
 #include "runtime/exception.h"
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<std::string> FindIndexOrValidityFile(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 // The name of one index or validity file beside the table file at `path`
 // (same stem, any letter case), or nothing when there is none.
 std::optional<std::string> FindIndexOrValidityFile(const std::string& path);
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

@@ -1,12 +1,12 @@
-#include "store/postgresql_table.h"
+#include "store/postgresql/postgresql_table.h"
 
 #include <map>
 #include <sstream>
 
 #include "runtime/exception.h"
-#include "store/postgresql_result.h"
+#include "store/postgresql/postgresql_result.h"
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 namespace {
 
@@ -130,4 +130,4 @@ TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
   return shape;
 }
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

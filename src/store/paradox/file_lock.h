@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 class FileLock {
  public:
@@ -23,4 +23,4 @@ class FileLock {
   int fd_ = -1;
 };
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

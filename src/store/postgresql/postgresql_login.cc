@@ -1,4 +1,4 @@
-#include "store/postgresql_login.h"
+#include "store/postgresql/postgresql_login.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runtime/exception.h"
-#include "store/secret.h"
+#include "runtime/secret.h"
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 namespace {
 
@@ -134,4 +134,4 @@ ConnectionHandle Connect(const DataSource& source, const EngineServices& service
   return connection;
 }
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

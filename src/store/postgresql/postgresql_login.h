@@ -7,10 +7,10 @@
 #include <string>
 
 #include "store/data_source.h"
-#include "store/postgresql_result.h"
-#include "store/services.h"
+#include "store/engine.h"
+#include "store/postgresql/postgresql_result.h"
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 // Fails when `connection` (libpq keywords or a URI) holds a password, without
 // showing any of it.
@@ -21,4 +21,4 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
 // every other failure carries libpq's message.
 ConnectionHandle Connect(const DataSource& source, const EngineServices& services);
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

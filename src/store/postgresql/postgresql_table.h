@@ -10,7 +10,7 @@
 
 #include "store/engine.h"
 
-namespace orvantis::pg {
+namespace orvantis::postgresql {
 
 struct TableShape {
   bool present = false;
@@ -32,4 +32,4 @@ TableShape DescribeTable(PGconn* connection, const std::string& table_name);
 // outlive the cursor.
 std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape);
 
-}  // namespace orvantis::pg
+}  // namespace orvantis::postgresql

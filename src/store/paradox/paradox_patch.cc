@@ -1,4 +1,4 @@
-#include "store/paradox_patch.h"
+#include "store/paradox/paradox_patch.h"
 
 #include <errno.h>
 #include <string.h>
@@ -10,7 +10,7 @@
 #include "runtime/exception.h"
 #include "store/paradox_header.h"
 
-namespace orvantis {
+namespace orvantis::paradox {
 
 namespace {
 
@@ -99,4 +99,4 @@ void ApplyPatch(int fd, const TablePatch& patch, const std::string& path) {
   Sync(fd, path);
 }
 
-}  // namespace orvantis
+}  // namespace orvantis::paradox

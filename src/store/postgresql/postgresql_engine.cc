@@ -1,0 +1,55 @@
+// The PostgreSQL engine module: server data sources through libpq, which also
+// reaches the servers that speak its protocol. The queries use nothing that
+// such servers lack (no ctid, no LOCK TABLE, no advisory locks), and settings
+// of PostgreSQL's own are made only where the server has them.
+
+#include <optional>
+
+#include "runtime/exception.h"
+#include "store/postgresql/postgresql_engine.h"
+#include "store/postgresql/postgresql_login.h"
+#include "store/postgresql/postgresql_result.h"
+#include "store/postgresql/postgresql_table.h"
+
+namespace orvantis::postgresql {
+
+namespace {
+
+class PostgresqlConnection : public Connection {
+ public:
+  explicit PostgresqlConnection(ConnectionHandle connection) : connection_(std::move(connection)) {}
+
+  bool TableExists(const std::string& table_name) override { return Describe(table_name).present; }
+
+  // The open uses the description that the existence test fetched.
+  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
+    TableShape shape = described_name_ == table_name && described_
+                           ? std::move(*described_)
+                           : DescribeTable(connection_.get(), table_name);
+    described_.reset();
+    if (!shape.present) {
+      throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");
+    }
+    return postgresql::OpenTable(connection_.get(), std::move(shape));
+  }
+
+ private:
+  const TableShape& Describe(const std::string& table_name) {
+    described_ = DescribeTable(connection_.get(), table_name);
+    described_name_ = table_name;
+    return *described_;
+  }
+
+  ConnectionHandle connection_;
+  std::optional<TableShape> described_;
+  std::string described_name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> ConnectPostgresql(const DataSource& source,
+                                              const EngineServices& services) {
+  return std::make_unique<PostgresqlConnection>(Connect(source, services));
+}
+
+}  // namespace orvantis::postgresql
