@@ -2,6 +2,7 @@
 // directory, and runs of the real programs against them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class Sandbox {
   // Runs `sql` on the table file and gives the rows, one line each, columns by '|'.
   std::string Query(const std::string& sql) const;
 
+  // Sets a variable in the environment of every later run (e.g. ODBCSYSINI).
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+
   RunOptions GuidRun(const std::string& input) const;
   RunResult RunGuid(const std::string& input) const { return RunProgram(GuidRun(input)); }
   RunResult RunDataSourceTool(const std::vector<std::string>& args) const;
@@ -54,6 +58,7 @@ class Sandbox {
 
  private:
   TempDir dir_;
+  std::map<std::string, std::string> env_;
 };
 
 }  // namespace orvantis::test
