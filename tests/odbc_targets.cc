@@ -25,8 +25,8 @@ struct Spelling {
 
 const Spelling& SpellingOf(OdbcDriver driver) {
   static const Spelling kSqlite = {"BLOB", "TEXT", "TEXT", "length", "INTEGER", "x'", "'"};
-  static const Spelling kPostgresql = {"bytea", "text", "text", "octet_length", "serial", "'\\x",
-                                       "'::bytea"};
+  static const Spelling kPostgresql = {"bytea", "text", "text", "octet_length",
+                                       "int GENERATED ALWAYS AS IDENTITY", "'\\x", "'::bytea"};
   static const Spelling kMariadb = {"VARBINARY(64)", "VARCHAR(10)", "TEXT", "LENGTH",
                                     "INT AUTO_INCREMENT", "X'", "'"};
   switch (driver) {

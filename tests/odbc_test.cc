@@ -21,6 +21,19 @@ const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
 const std::string kData = "CREATE TABLE scid (Data {bin});\n";
 
+// Whether `text` is `pattern`, where '*' in the pattern stands for any text
+// (the versions in a driver's message).
+bool GlobMatch(const std::string& pattern, const std::string& text) {
+  std::string::size_type star = pattern.find('*');
+  if (star == std::string::npos) return pattern == text;
+  if (text.compare(0, star, pattern, 0, star) != 0) return false;
+  std::string rest = pattern.substr(star + 1);
+  for (std::string::size_type at = star; at <= text.size(); ++at) {
+    if (GlobMatch(rest, text.substr(at))) return true;
+  }
+  return false;
+}
+
 struct TableCase {
   const char* name;
   std::string sql;    // makes the table scid, with the targets' placeholders
@@ -30,6 +43,8 @@ struct TableCase {
   std::map<std::string, std::string> shown_by_driver = {};
   std::map<std::string, std::string> sql_by_driver = {};
 };
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 using TableParam = std::tuple<OdbcDriver, TableCase>;
 
@@ -47,7 +62,8 @@ TEST_P(OdbcTableTest, ShowsTheFirstRecordAndChangesNothing) {
   std::string before = target->TableText();
   RunResult run = target->RunGuid();
   auto shown = c.shown_by_driver.find(name);
-  EXPECT_EQ(run.out, shown != c.shown_by_driver.end() ? shown->second : c.shown);
+  const std::string& expected = shown != c.shown_by_driver.end() ? shown->second : c.shown;
+  EXPECT_TRUE(GlobMatch(expected, run.out)) << run.out << "\ndoes not match\n" << expected;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(target->TableText(), before);
@@ -65,14 +81,18 @@ const TableCase kTableCases[] = {
      "CREATE TABLE scid (k {key} PRIMARY KEY, Data {bin});\n"
      "INSERT INTO scid VALUES ('b', {ones});\nINSERT INTO scid VALUES ('a', {counting})",
      kCountingShown},
+    // The SQLite and MariaDB drivers number a key's columns in the table's
+    // order (SQLPrimaryKeys' KEY_SEQ); the key's index gives the right order.
     {"composite_key_order",
      "CREATE TABLE scid (a INT, Data {bin}, b INT, PRIMARY KEY (b, a));\n"
      "INSERT INTO scid VALUES (1, {ones}, 2);\nINSERT INTO scid VALUES (2, {counting}, 1)",
      kCountingShown},
     {"wrong_length", kData + "INSERT INTO scid VALUES ({eighteen})",
-     FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")},
+     FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID"),
+     {{"postgresql", FailureDialogue("Field 'data' holds 18 bytes, not the 16 bytes of a GUID")}}},
     {"no_bytes", kData + "INSERT INTO scid VALUES ({none})",
-     FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID")},
+     FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID"),
+     {{"postgresql", FailureDialogue("Field 'data' holds 0 bytes, not the 16 bytes of a GUID")}}},
     {"text_field",
      "CREATE TABLE scid (Data {text});\nINSERT INTO scid VALUES ('x')",
      "",
@@ -97,6 +117,23 @@ const TableCase kTableCases[] = {
     {"empty_with_a_required_field", "CREATE TABLE scid (Data {bin}, Name {key} NOT NULL)",
      FailureDialogue("Field 'Name' must have a value"),
      {{"postgresql", FailureDialogue("Field 'name' must have a value")}}},
+    // ODBC does not tell a generated column: the SQLite driver leaves it out
+    // of the table's columns, and the servers refuse the insert.
+    {"empty_with_a_generated_data_field",
+     "",
+     "",
+     {{"sqlite", FailureDialogue("Field 'Data' not found")},
+      {"postgresql",
+       FailureDialogue("ERROR: cannot insert a non-DEFAULT value into column \"Data\"\n"
+                       "DETAIL: Column \"Data\" is a generated column.;\n"
+                       "Error while preparing parameters")},
+      {"mariadb",
+       FailureDialogue("[ma-*][*]The value specified for generated "
+                       "column 'Data' in table 'scid' has been ignored")}},
+     {{"sqlite", "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))"},
+      {"postgresql",
+       "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)"},
+      {"mariadb", "CREATE TABLE scid (x VARBINARY(64), Data VARBINARY(64) AS (x) PERSISTENT)"}}},
     {"a_view",
      kData + "INSERT INTO scid VALUES ({counting});\nCREATE VIEW scid_view AS SELECT * FROM scid",
      kCountingShown},
@@ -169,7 +206,8 @@ TEST_P(OdbcDriverTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
       tables = "SELECT count(*) FROM pg_tables WHERE tablename = 'scid'";
       break;
     case OdbcDriver::kMariadb:
-      target->Execute("CREATE TABLE mysql.scid_elsewhere (Data {bin})");
+      // The user may use the database, which holds another table.
+      target->Execute("CREATE TABLE other (Data {bin});\nGRANT SELECT ON other TO orvantis@'%'");
       tables = "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'scid'";
       break;
   }

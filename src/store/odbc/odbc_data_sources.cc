@@ -1,5 +1,7 @@
 #include "store/odbc/odbc_data_sources.h"
 
+#include <odbcinst.h>
+
 #include <cctype>
 
 #include "store/odbc/odbc_handles.h"
@@ -39,6 +41,15 @@ bool FindDataSource(const std::string& name, std::string* spelled) {
       return true;
     }
   }
+}
+
+std::string DataSourceUser(const std::string& dsn) {
+  for (const char* key : {"UID", "Username", "User"}) {
+    char value[256] = {};
+    int length = SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini");
+    if (length > 0) return std::string(value, static_cast<std::size_t>(length));
+  }
+  return "";
 }
 
 }  // namespace orvantis::odbc

@@ -10,4 +10,8 @@ namespace orvantis::odbc {
 // case); `spelled` gets its own spelling.
 bool FindDataSource(const std::string& name, std::string* spelled);
 
+// The user name that the DSN `dsn` sets (UID, Username or User, as drivers
+// name it), or "".
+std::string DataSourceUser(const std::string& dsn);
+
 }  // namespace orvantis::odbc

@@ -1,6 +1,7 @@
 #include "store/odbc/odbc_login.h"
 
 #include "store/odbc/odbc_connection_string.h"
+#include "store/odbc/odbc_data_sources.h"
 
 namespace orvantis::odbc {
 
@@ -46,8 +47,11 @@ std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string&
   return ReadDiagnostics(SQL_HANDLE_DBC, link.get());
 }
 
+// The user that the login is for: the data source's, else what the
+// connection string or the DSN names.
 std::string PromptUser(const DataSource& source) {
-  return source.user.empty() ? UserIn(source.connection) : source.user;
+  if (!source.user.empty()) return source.user;
+  return source.dsn.empty() ? UserIn(source.connection) : DataSourceUser(source.dsn);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "store/odbc/odbc_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string_view>
@@ -60,7 +61,10 @@ void ReadColumns(Link& link, const Dialect& dialect, const Found& table, TableSh
     SQLSMALLINT type = static_cast<SQLSMALLINT>(statement.Integer(kDataType).value_or(0));
     std::string type_name = statement.Text(kTypeName).value_or("");
     bool not_null = statement.Integer(kNullable).value_or(SQL_NULLABLE) == SQL_NO_NULLS;
-    bool has_default = statement.Text(kColumnDefault).has_value();
+    // A default of NULL (the word, as ODBC spells it) gives a required field
+    // no value.
+    std::optional<std::string> default_value = statement.Text(kColumnDefault);
+    bool has_default = default_value && *default_value != "NULL";
     field.required = not_null && !has_default;
     if (!IsBinaryType(type)) {
       field.unsuitable = "its type is " + type_name + ", not a binary type";
@@ -91,12 +95,15 @@ void ReadColumnRoles(Link& link, TableShape* shape) {
   }
 }
 
-std::string PrimaryKeyOrder(Link& link, const Dialect& dialect, const Found& table) {
+// The primary key's columns in key order. Some drivers (SQLite's, MariaDB's)
+// number a key's columns by their place in the table rather than in the key;
+// the unique index that enforces the key tells the order where there is one.
+std::vector<std::string> PrimaryKeyColumns(Link& link, const Dialect& dialect, const Found& table) {
   Statement statement(link);
   SQLRETURN result = SQLPrimaryKeys(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
                                     OptionalArgument(table.schema), SQL_NTS,
                                     Argument(table.name), SQL_NTS);
-  if (!SQL_SUCCEEDED(result)) return "";  // a driver without keys: storage order
+  if (!SQL_SUCCEEDED(result)) return {};  // a driver without keys: storage order
   std::map<std::int64_t, std::string> columns;
   while (statement.Fetch()) {
     statement.Text(1);
@@ -105,8 +112,51 @@ std::string PrimaryKeyOrder(Link& link, const Dialect& dialect, const Found& tab
     std::string column = statement.Text(4).value_or("");
     columns[statement.Integer(5).value_or(0)] = column;
   }
+  std::vector<std::string> key;
+  for (const auto& [sequence, column] : columns) key.push_back(column);
+  return key;
+}
+
+// The columns of each unique index of the table, in index order.
+std::map<std::string, std::vector<std::string>> UniqueIndexes(Link& link, const Dialect& dialect,
+                                                              const Found& table) {
+  std::map<std::string, std::map<std::int64_t, std::string>> ordered;
+  Statement statement(link);
+  SQLRETURN result = SQLStatistics(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                                   OptionalArgument(table.schema), SQL_NTS, Argument(table.name),
+                                   SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK);
+  if (!SQL_SUCCEEDED(result)) return {};
+  while (statement.Fetch()) {
+    for (SQLUSMALLINT column = 1; column <= 5; ++column) statement.Text(column);
+    std::string index = statement.Text(6).value_or("");
+    std::int64_t type = statement.Integer(7).value_or(SQL_TABLE_STAT);
+    std::int64_t position = statement.Integer(8).value_or(0);
+    std::optional<std::string> column = statement.Text(9);
+    if (type == SQL_TABLE_STAT || !column) continue;
+    ordered[index][position] = *column;
+  }
+  std::map<std::string, std::vector<std::string>> indexes;
+  for (const auto& [index, columns] : ordered) {
+    for (const auto& [position, column] : columns) indexes[index].push_back(column);
+  }
+  return indexes;
+}
+
+std::string PrimaryKeyOrder(Link& link, const Dialect& dialect, const Found& table) {
+  std::vector<std::string> key = PrimaryKeyColumns(link, dialect, table);
+  if (key.size() > 1) {
+    std::vector<std::string> sorted_key(key);
+    std::sort(sorted_key.begin(), sorted_key.end());
+    for (const auto& [index, columns] : UniqueIndexes(link, dialect, table)) {
+      std::vector<std::string> sorted_columns(columns);
+      std::sort(sorted_columns.begin(), sorted_columns.end());
+      if (sorted_columns != sorted_key) continue;
+      key = columns;
+      break;
+    }
+  }
   std::string order_by;
-  for (const auto& [sequence, column] : columns) {
+  for (const std::string& column : key) {
     order_by += (order_by.empty() ? " ORDER BY " : ", ") + QuoteName(dialect, column);
   }
   return order_by;
