@@ -23,7 +23,7 @@ MariadbServer ReadState() {
   return server;
 }
 
-std::string RootConnection(const std::string& database) {
+std::string RootConnectionTo(const std::string& database) {
   const MariadbServer& server = Mariadb();
   return std::string("DRIVER={") + kMariadbDriver + "};SERVER=127.0.0.1;PORT=" + server.port +
          ";UID=root;PWD=" + server.root_password + (database.empty() ? "" : ";DATABASE=" + database);
@@ -44,24 +44,26 @@ const MariadbServer& Mariadb() {
 }
 
 MariadbDatabase::MariadbDatabase() : name_(RandomName()) {
-  OdbcSession(RootConnection("")).Execute("CREATE DATABASE " + name_);
+  OdbcSession(RootConnectionTo("")).Execute("CREATE DATABASE " + name_);
 }
 
 MariadbDatabase::~MariadbDatabase() {
   try {
-    OdbcSession(RootConnection("")).Execute("DROP DATABASE IF EXISTS " + name_);
+    OdbcSession(RootConnectionTo("")).Execute("DROP DATABASE IF EXISTS " + name_);
   } catch (const std::exception&) {
     // The server is gone with everything in it at the fixture's end.
   }
 }
 
 void MariadbDatabase::Execute(const std::string& sql) const {
-  OdbcSession(RootConnection(name_)).Execute(sql);
+  OdbcSession(RootConnectionTo(name_)).Execute(sql);
 }
 
 std::string MariadbDatabase::Query(const std::string& sql) const {
-  return OdbcSession(RootConnection(name_)).Query(sql);
+  return OdbcSession(RootConnectionTo(name_)).Query(sql);
 }
+
+std::string MariadbDatabase::RootConnection() const { return test::RootConnectionTo(name_); }
 
 std::string MariadbDatabase::Settings() const {
   return "SERVER=127.0.0.1;PORT=" + Mariadb().port + ";DATABASE=" + name_;

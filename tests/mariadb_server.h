@@ -31,6 +31,8 @@ class MariadbDatabase {
   // The program's settings for this database over TCP, without a user or a
   // password (connection-string keys, also good in odbc.ini).
   std::string Settings() const;
+  // A connection string of root to this database, for a session that stays open.
+  std::string RootConnection() const;
 
  private:
   std::string name_;

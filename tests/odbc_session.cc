@@ -112,6 +112,17 @@ void OdbcSession::Execute(const std::string& sql) {
   }
 }
 
+void OdbcSession::Begin() {
+  Check(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+        SQL_HANDLE_DBC, connection_, "autocommit off");
+}
+
+void OdbcSession::Commit() {
+  Check(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT), SQL_HANDLE_DBC, connection_,
+        "commit");
+}
+
 std::string OdbcSession::Query(const std::string& sql) {
   Statement statement(connection_);
   Check(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),

@@ -27,6 +27,9 @@ class OdbcSession {
   // The rows of one statement, a line each, columns by '|', NULL as "NULL";
   // binary values as hexadecimal digits.
   std::string Query(const std::string& sql);
+  // A transaction through the driver (autocommit off), and its commit.
+  void Begin();
+  void Commit();
 
  private:
   void* environment_ = nullptr;

@@ -1,9 +1,12 @@
 #include "odbc_targets.h"
 
+#include <dirent.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "mariadb_server.h"
 #include "odbc_session.h"
@@ -62,9 +65,75 @@ class SqliteTarget : public OdbcTarget {
   }
   bool ReadOnlyFile() const override { return read_only_; }
 
+ public:
+  std::unique_ptr<OtherWrite> StartOtherWrite(const std::string& hex) override {
+    return std::make_unique<SqliteWrite>(sandbox().TablePath(), Render(hex));
+  }
+
  private:
+  // BEGIN IMMEDIATE holds SQLite's write lock: a run may read, but its insert
+  // finds the database locked until the commit.
+  class SqliteWrite : public OtherWrite {
+   public:
+    SqliteWrite(const std::string& path, const std::string& literal) : path_(path) {
+      sqlite3_open(path.c_str(), &db_);
+      sqlite3_busy_timeout(db_, 30000);  // the commit waits for the run to let go
+      Run("BEGIN IMMEDIATE; INSERT INTO scid (Data) VALUES (" + literal + ")");
+    }
+    ~SqliteWrite() override { sqlite3_close(db_); }
+    // SQLite shows no waits: wait until the run has the file open, then a
+    // little while, so that its write meets the lock (if it has not got that
+    // far, it finds the record instead, which shows the same).
+    void WaitUntilBlocked(int pid) override {
+      for (int i = 0; i < 2000 && !HasOpen(pid); ++i) usleep(5000);
+      usleep(300000);
+    }
+    void Commit() override { Run("COMMIT"); }
+
+   private:
+    void Run(const std::string& sql) {
+      if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
+      }
+    }
+    bool HasOpen(int pid) const {
+      std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+      DIR* dir = opendir(fds.c_str());
+      if (dir == nullptr) return false;
+      bool found = false;
+      while (dirent* entry = readdir(dir)) {
+        char target[4096];
+        ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path_) found = true;
+      }
+      closedir(dir);
+      return found;
+    }
+    std::string path_;
+    sqlite3* db_ = nullptr;
+  };
+
   std::string sandbox_path() const { return const_cast<SqliteTarget*>(this)->sandbox().TablePath(); }
   bool read_only_ = false;
+};
+
+class PostgresqlWrite : public OdbcTarget::OtherWrite {
+ public:
+  PostgresqlWrite(const TestDatabase& db, const std::string& literal) : db_(db), session_(db.name()) {
+    session_.Query("BEGIN ISOLATION LEVEL SERIALIZABLE");
+    session_.Query("SELECT * FROM scid");
+    session_.Query("INSERT INTO scid (Data) VALUES (" + literal + ")");
+  }
+  void WaitUntilBlocked(int) override {
+    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
+                                db_.name() + "' AND wait_event_type = 'Lock'";
+    for (int i = 0; i < 3000 && db_.Query(waiting) != "1\n"; ++i) usleep(10000);
+  }
+  void Commit() override { session_.Query("COMMIT"); }
+
+ private:
+  const TestDatabase& db_;
+  Session session_;
 };
 
 class PostgresqlTarget : public OdbcTarget {
@@ -82,6 +151,13 @@ class PostgresqlTarget : public OdbcTarget {
     db_.Execute("GRANT " + privileges + " ON scid TO " + kUser);
   }
   void ForgetPasswords() override { unlink((sandbox().dir() / "home/.pgpass").c_str()); }
+
+  // Every record gets the key 1: the run's insert waits for the other one's,
+  // and the server ends it in a serialization failure at the other's commit.
+  std::unique_ptr<OtherWrite> StartOtherWrite(const std::string& hex) override {
+    db_.Execute("ALTER TABLE scid ADD COLUMN id int PRIMARY KEY DEFAULT 1");
+    return std::make_unique<PostgresqlWrite>(db_, Render(hex));
+  }
 
  protected:
   std::string DsnSettings(const std::string& password) const override {
@@ -119,6 +195,35 @@ class MariadbTarget : public OdbcTarget {
   std::string Connection() const override {
     return std::string("DRIVER={") + kMariadbDriver + "};" + db_.Settings();
   }
+
+ public:
+  // The run's serializable read of the first record waits for the other
+  // transaction's new record, and then finds it.
+  std::unique_ptr<OtherWrite> StartOtherWrite(const std::string& hex) override {
+    return std::make_unique<MariadbWrite>(db_, Render(hex));
+  }
+
+ private:
+  class MariadbWrite : public OtherWrite {
+   public:
+    MariadbWrite(const MariadbDatabase& db, const std::string& literal)
+        : db_(db), session_(db.RootConnection()) {
+      session_.Begin();
+      session_.Execute("INSERT INTO scid (Data) VALUES (" + literal + ")");
+    }
+    // The run's statement stays in the process list while it waits.
+    void WaitUntilBlocked(int) override {
+      const std::string waiting =
+          "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'orvantis' AND "
+          "INFO IS NOT NULL";
+      for (int i = 0; i < 3000 && db_.Query(waiting) != "1\n"; ++i) usleep(10000);
+    }
+    void Commit() override { session_.Commit(); }
+
+   private:
+    const MariadbDatabase& db_;
+    OdbcSession session_;
+  };
 
  private:
   MariadbDatabase db_;

@@ -52,6 +52,17 @@ class OdbcTarget {
   // the table scid; on SQLite, "SELECT" makes the table file read-only.
   virtual void Grant(const std::string& privileges) = 0;
 
+  // Another program's transaction that has stored `hex` in scid and holds it
+  // uncommitted until Commit(). WaitUntilBlocked() returns once a run with
+  // process id `pid` waits for it (where the database shows such waits).
+  class OtherWrite {
+   public:
+    virtual ~OtherWrite() = default;
+    virtual void WaitUntilBlocked(int pid) = 0;
+    virtual void Commit() = 0;
+  };
+  virtual std::unique_ptr<OtherWrite> StartOtherWrite(const std::string& hex) = 0;
+
   // Leaves the program no password but what the DSN or the prompt gives
   // (psqlODBC's libpq would read ~/.pgpass).
   virtual void ForgetPasswords() {}

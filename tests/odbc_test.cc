@@ -188,6 +188,24 @@ TEST_P(OdbcDriverTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
   }
 }
 
+// Another program's transaction stores the first record while this run is on
+// its way to store its own: the run waits or collides, rolls back, looks
+// again, and shows the other program's GUID.
+TEST_P(OdbcDriverTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute(kData);
+  target->Grant("SELECT, INSERT");
+  target->UseDsn("orvantis_test", kOdbcUserPassword);
+  auto other = target->StartOtherWrite("{ones}");
+  Child run(target->GuidRun(""));
+  other->WaitUntilBlocked(run.pid());
+  other->Commit();
+  RunResult result = run.Wait();
+  EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n");
+}
+
 // A table of that name elsewhere (another schema, another database) does not
 // count, and nothing is created.
 TEST_P(OdbcDriverTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {

@@ -156,6 +156,11 @@ bool OdbcCursor::StartWrite() {
   if (dialect_.serializable) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE);
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
   writing_ = true;
+  std::string::size_type slot = dialect_.write_lock.find("%s");
+  if (slot != std::string::npos) {
+    std::string lock = dialect_.write_lock;
+    Statement(link_).Execute(lock.replace(slot, 2, shape_.quoted_name));
+  }
   if (!dialect_.durable_commit.empty()) Statement(link_).Execute(dialect_.durable_commit);
   ReadFirstRecord();
   if (!has_record_) return true;

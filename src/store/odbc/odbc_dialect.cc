@@ -19,6 +19,15 @@ constexpr SchemaQuery kSchemaQueries[] = {
     {"Oracle", "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"},
 };
 
+// Statements that take the write lock before the write reads.
+struct WriteLock {
+  const char* dbms;
+  const char* sql;
+};
+constexpr WriteLock kWriteLocks[] = {
+    {"SQLite", "DELETE FROM %s WHERE 1 = 0"},
+};
+
 // Statements that make the next commit durable where the database lets a
 // session relax it.
 struct DurableCommit {
@@ -71,6 +80,9 @@ Dialect ReadDialect(Link& link) {
   dialect.has_transactions = link.InfoShort(SQL_TXN_CAPABLE) != SQL_TC_NONE;
   dialect.serializable = (link.InfoMask(SQL_TXN_ISOLATION_OPTION) & SQL_TXN_SERIALIZABLE) != 0;
   dialect.octet_length = OctetLength(link);
+  for (const WriteLock& lock : kWriteLocks) {
+    if (StartsWith(dialect.dbms, lock.dbms)) dialect.write_lock = lock.sql;
+  }
   for (const DurableCommit& commit : kDurableCommits) {
     if (StartsWith(dialect.dbms, commit.dbms)) dialect.durable_commit = commit.sql;
   }

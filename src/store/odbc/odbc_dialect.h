@@ -24,6 +24,11 @@ struct Dialect {
   // A format with one "%s" for a column, giving its length in bytes; "" when
   // the database's SQL has none that ODBC vouches for.
   std::string octet_length;
+  // A format with one "%s" for the table: a statement that changes nothing
+  // but takes the database's write lock, run first in the write, where a
+  // transaction that has read cannot wait for that lock (SQLite: its driver
+  // would wait holding its read lock, and so block the writer it waits for).
+  std::string write_lock;
   // Run at the start of the first write so that its commit is durable even
   // where a setting relaxed it; "" where nothing is needed.
   std::string durable_commit;
