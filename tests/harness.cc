@@ -222,6 +222,8 @@ TempDir::TempDir() {
   chmod(path_.c_str(), 0755);  // reachable by a run that dropped its privileges
 }
 
+std::string ModuleDir() { return BinDir() + "/../lib/orvantis-guid"; }
+
 TempDir::~TempDir() {
   std::error_code ignored;
   // Restore write bits that a test took away, so that everything can go.

@@ -64,6 +64,8 @@ class Child {
 
 // The folder of the built programs.
 std::string BinDir();
+// Where the built modules are.
+std::string ModuleDir();
 
 // A temporary directory, removed with everything in it at the end of the test.
 class TempDir {

@@ -25,6 +25,44 @@ TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
   for (const char* library : kHeavy) EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
 }
 
+std::string Ldd(const std::string& path) {
+  RunOptions options;
+  options.argv = {"/usr/bin/ldd", path};
+  RunResult ldd = RunProgram(options);
+  EXPECT_EQ(ldd.exit_code, 0) << path;
+  return ldd.out;
+}
+
+// Nothing of C++ crosses to a module, so the executables carry their own C++
+// run time where the build asks for it, while the modules use the shared one.
+TEST(LibrariesTest, TheExecutablesCarryTheirOwnCppRunTimeAndTheModulesTheShared) {
+  for (const char* program : {"orvantis-guid", "orvantis-datasource"}) {
+    bool shared = Ldd(BinDir() + "/" + program).find("libstdc++") != std::string::npos;
+    EXPECT_EQ(shared, !ORVANTIS_STATIC_RUNTIME) << program;
+  }
+  for (const char* module : {"engine-paradox.so", "engine-postgresql.so", "desktop-terminal.so"}) {
+    EXPECT_NE(Ldd(ModuleDir() + "/" + module).find("libstdc++"), std::string::npos) << module;
+  }
+}
+
+// A module exports its entry and nothing else: no C++ symbol of it can be
+// bound by, or bind to, another part of the process.
+TEST(LibrariesTest, AModuleExportsOnlyItsEntry) {
+  const std::pair<const char*, const char*> modules[] = {
+      {"engine-paradox.so", "orvantis_engine_entry"},
+      {"engine-postgresql.so", "orvantis_engine_entry"},
+      {"desktop-terminal.so", "orvantis_terminal_entry"},
+  };
+  for (const auto& [module, entry] : modules) {
+    RunOptions options;
+    options.argv = {"/usr/bin/nm", "-D", "--defined-only", "--format=just-symbols",
+                    ModuleDir() + "/" + module};
+    RunResult nm = RunProgram(options);
+    ASSERT_EQ(nm.exit_code, 0) << nm.err;
+    EXPECT_EQ(nm.out, std::string(entry) + "\n") << module;
+  }
+}
+
 // Whether `pid` is blocked reading its standard input.
 bool WaitingForInput(int pid) {
   std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");

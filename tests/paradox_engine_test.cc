@@ -12,8 +12,8 @@
 #include "paradox_tables.h"
 #include "runtime/exception.h"
 #include "sandbox.h"
-#include "store/connect.h"
 #include "store/engine.h"
+#include "store/engine_import.h"
 
 namespace orvantis::test {
 namespace {
@@ -38,7 +38,7 @@ class ScriptedPrompts : public TerminalPrompts {
   std::vector<std::optional<std::string>> answers_;
 };
 
-const EngineEntry& Engine() { return LoadEngine("engine-paradox.so", "pxlib1"); }
+EngineModule Engine() { return LoadEngine("engine-paradox.so", "pxlib1"); }
 
 TEST(ParadoxEngineTest, AProtectedTableAsksForItsPasswordUntilItIsRight) {
   struct Case {
@@ -61,7 +61,7 @@ TEST(ParadoxEngineTest, AProtectedTableAsksForItsPasswordUntilItIsRight) {
     std::string before = ReadFile(path);
     ScriptedPrompts prompts(c.answers);
     try {
-      std::unique_ptr<Cursor> cursor = Engine().open_file(path, {&prompts});
+      std::unique_ptr<Cursor> cursor = Engine().OpenFile(path, {&prompts});
       EXPECT_TRUE(c.opens);
       FieldValue value = cursor->Read(0);
       EXPECT_EQ(std::string(value.head.begin(), value.head.end()), CountingImage());
@@ -83,7 +83,7 @@ TEST(ParadoxEngineTest, AnEmptyProtectedTableIsNotWritten) {
   MakeParadoxTable(path, Table(kDataOnly, {}, "geheim"));
   std::string before = ReadFile(path);
   ScriptedPrompts prompts({"geheim"});
-  std::unique_ptr<Cursor> cursor = Engine().open_file(path, {&prompts});
+  std::unique_ptr<Cursor> cursor = Engine().OpenFile(path, {&prompts});
   ASSERT_TRUE(cursor->IsEmpty());
   ASSERT_TRUE(cursor->BeginAppendIfEmpty());
   try {

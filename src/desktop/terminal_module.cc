@@ -1,16 +1,18 @@
 #include "desktop/terminal_module.h"
 
+#include "runtime/module.h"
+
 namespace orvantis {
 
-const TerminalEntry& TerminalModule() {
+const OrvTerminalMethods& TerminalModule() {
   // Loaded once: a module is never unloaded, and a failed load is tried again
   // at the next need.
-  static const TerminalEntry* entry = nullptr;
-  if (entry == nullptr) {
-    entry = &LoadModule<TerminalEntry>(kTerminalModuleFile, kTerminalEntrySymbol,
-                                       kTerminalModulePackage);
+  static const OrvTerminalMethods* methods = nullptr;
+  if (methods == nullptr) {
+    methods = &LoadModule<OrvTerminalMethods>(kTerminalModuleFile, kTerminalEntrySymbol,
+                                              kTerminalModulePackage);
   }
-  return *entry;
+  return *methods;
 }
 
 }  // namespace orvantis

@@ -1,6 +1,7 @@
 #include "desktop/terminal_prompts.h"
 
 #include "desktop/terminal_module.h"
+#include "runtime/prompts_bridge.h"
 
 namespace orvantis {
 
@@ -18,7 +19,10 @@ class ModulePrompts : public TerminalPrompts {
   }
 
  private:
-  static TerminalPrompts& Prompts() { return *TerminalModule().prompts(); }
+  static TerminalPrompts& Prompts() {
+    static ImportedPrompts prompts(TerminalModule().prompts());
+    return prompts;
+  }
 };
 
 }  // namespace

@@ -38,24 +38,24 @@ std::string ModuleDirectory() {
   return dir + "/" + kModuleDirFromExecutable;
 }
 
-const ModuleHeader* LoadModuleEntry(const std::string& file, const char* symbol,
-                                    const std::string& package) {
+const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol,
+                                 const std::string& package) {
   std::string path = ModuleDirectory() + "/" + file;
-  // Never closed: code of an exception that is still on its way may live there.
+  // Never closed: a module's objects live as long as the process.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* why = dlerror();
     throw Exception("Cannot load module " + path + " (it needs the package " + package +
                     "): " + (why != nullptr ? why : "unknown error"));
   }
-  using EntryFunction = const ModuleHeader* (*)();
-  auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, symbol));
-  const ModuleHeader* header = entry != nullptr ? entry() : nullptr;
-  if (header == nullptr || header->interface_version != kModuleInterfaceVersion ||
-      std::strcmp(header->build_id, kBuildId) != 0) {
+  auto entry = reinterpret_cast<OrvModuleEntry>(dlsym(handle, symbol));
+  const OrvModule* module = entry != nullptr ? entry() : nullptr;
+  if (module == nullptr || module->interface_version != ORV_INTERFACE_VERSION ||
+      module->build_id == nullptr || std::strcmp(module->build_id, kBuildId) != 0 ||
+      module->methods == nullptr) {
     throw Exception("Module " + path + " does not belong to this build of the program");
   }
-  return header;
+  return *module;
 }
 
 }  // namespace orvantis

@@ -2,41 +2,38 @@
 // client, line editing) are shared objects beside the executable, opened on first
 // need, so that a run pays only for what it uses.
 //
-// Each module exports one extern "C" function that returns its entry: a
-// `ModuleHeader` first, then the module's factories. The interface is compiled in
-// the same tree with the same flags; the header lets a module that was replaced
-// under a running program be refused instead of called.
+// Each module exports one C function that returns its OrvModule (module_abi.h):
+// the interface version, the build id and the module's table of functions. A
+// module from another build (replaced under a running program, say) is refused
+// instead of called.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "build_id.h"
+#include "runtime/module_abi.h"
 
 namespace orvantis {
 
-inline constexpr std::uint32_t kModuleInterfaceVersion = 1;
-
-struct ModuleHeader {
-  std::uint32_t interface_version;
-  const char* build_id;
-};
-
-inline constexpr ModuleHeader kThisModuleHeader = {kModuleInterfaceVersion, kBuildId};
+// What a module's entry returns for its table of functions; each module keeps
+// its own copy.
+constexpr OrvModule DescribeModule(const void* methods) {
+  return {ORV_INTERFACE_VERSION, kBuildId, methods};
+}
 
 // The folder that holds the modules, found from the executable's own path.
 std::string ModuleDirectory();
 
-// Opens `file` (e.g. "engine-postgresql.so") from the module folder and calls its
-// entry function `symbol`, checking the header. `package` names what provides
-// the module's library, for the failure when it cannot be loaded.
-const ModuleHeader* LoadModuleEntry(const std::string& file, const char* symbol,
-                                    const std::string& package);
+// Opens `file` (e.g. "engine-postgresql.so") from the module folder, calls its
+// entry function `symbol` and checks what it returns. `package` names what
+// provides the module's library, for the failure when it cannot be loaded.
+const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol,
+                                 const std::string& package);
 
-template <typename Entry>
-const Entry& LoadModule(const std::string& file, const char* symbol, const std::string& package) {
-  // Every entry starts with its header (standard layout), checked by the loader.
-  return *reinterpret_cast<const Entry*>(LoadModuleEntry(file, symbol, package));
+// The module's table of functions, of the type that `symbol` promises.
+template <typename Methods>
+const Methods& LoadModule(const std::string& file, const char* symbol, const std::string& package) {
+  return *static_cast<const Methods*>(LoadModuleEntry(file, symbol, package).methods);
 }
 
 }  // namespace orvantis

@@ -4,28 +4,21 @@
 
 #include "runtime/exception.h"
 #include "store/directory_connection.h"
+#include "store/engine_import.h"
 
 namespace orvantis {
 
-const EngineEntry& LoadEngine(const std::string& file, const std::string& package) {
-  return LoadModule<EngineEntry>(file, kEngineEntrySymbol, package);
-}
-
 namespace {
 
-const EngineEntry& LoadOdbcEngine() { return LoadEngine("engine-odbc.so", "libodbc2"); }
+EngineModule LoadOdbcEngine() { return LoadEngine("engine-odbc.so", "libodbc2"); }
 
 // A DSN of the ODBC driver manager, as an ODBC data source. Without the module
 // or unixODBC there are no such names.
 std::optional<DataSource> FindOdbcDataSource(const std::string& name) {
-  const EngineEntry* engine = nullptr;
-  try {
-    engine = &LoadOdbcEngine();
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
   std::string spelled;
-  if (engine->find_data_source == nullptr || !engine->find_data_source(name, &spelled)) {
+  try {
+    if (!LoadOdbcEngine().FindDataSource(name, &spelled)) return std::nullopt;
+  } catch (const Exception&) {
     return std::nullopt;
   }
   DataSource source;
@@ -49,10 +42,9 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   if (source.type == "STANDARD") return ConnectDirectory(source, services);
   if (source.type == "POSTGRESQL") {
-    const EngineEntry& engine = LoadEngine("engine-postgresql.so", "libpq5");
-    return engine.connect(source, services);
+    return LoadEngine("engine-postgresql.so", "libpq5").Connect(source, services);
   }
-  if (source.type == "ODBC") return LoadOdbcEngine().connect(source, services);
+  if (source.type == "ODBC") return LoadOdbcEngine().Connect(source, services);
   throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
                        "'");
 }

@@ -17,7 +17,4 @@ DataSource LookUpDataSource(const std::string& name);
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services);
 
-// The engine module `file`, loaded on first need.
-const EngineEntry& LoadEngine(const std::string& file, const std::string& package);
-
 }  // namespace orvantis

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "runtime/exception.h"
-#include "store/connect.h"
+#include "store/engine_import.h"
 #include "store/table_file.h"
 
 namespace orvantis {
@@ -39,7 +39,7 @@ class DirectoryConnection : public Connection {
         }
         return services_.open_sqlite_file(*path);
       case TableFileKind::kParadox:
-        return LoadEngine("engine-paradox.so", "pxlib1").open_file(*path, services_);
+        return LoadEngine("engine-paradox.so", "pxlib1").OpenFile(*path, services_);
     }
     throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
   }

@@ -1,8 +1,8 @@
 // What the data-access layer needs of a database engine. The layer (TTable,
 // TField) holds the operations' order and its own messages; an engine only
 // answers for one data source and one open table. Engines with a heavy client
-// library live in modules (runtime/module.h) and reach this interface through
-// `EngineEntry`.
+// library live in modules and cross to the program through the C tables of
+// runtime/module_abi.h (store/engine_export.h, store/engine_import.h).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/module.h"
 #include "runtime/prompts.h"
 #include "store/binary16.h"
 #include "store/data_source.h"
@@ -77,18 +76,5 @@ class Connection {
   virtual bool TableExists(const std::string& table_name) = 0;
   virtual std::unique_ptr<Cursor> OpenTable(const std::string& table_name) = 0;
 };
-
-// The entry of an engine module. A server engine connects to a data source; a
-// file engine opens a table file of a directory data source. An engine with
-// named data sources of its platform (ODBC's DSNs) also tells whether it knows
-// a name, giving its own spelling of it.
-struct EngineEntry {
-  ModuleHeader header;
-  std::unique_ptr<Connection> (*connect)(const DataSource& source, const EngineServices& services);
-  std::unique_ptr<Cursor> (*open_file)(const std::string& path, const EngineServices& services);
-  bool (*find_data_source)(const std::string& name, std::string* spelled);
-};
-
-inline constexpr const char* kEngineEntrySymbol = "orvantis_engine_entry";
 
 }  // namespace orvantis

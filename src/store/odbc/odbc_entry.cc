@@ -1,10 +1,10 @@
 // The entry of the module engine-odbc.
+#include "store/engine_export.h"
 #include "store/odbc/odbc_engine.h"
 
-extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
-orvantis_engine_entry() {
-  static const orvantis::EngineEntry entry = {orvantis::kThisModuleHeader,
-                                              &orvantis::odbc::ConnectOdbc, nullptr,
-                                              &orvantis::odbc::FindOdbcDataSource};
-  return &entry.header;
+extern "C" ORV_MODULE_EXPORT const OrvModule* orvantis_engine_entry() {
+  orvantis::EngineFunctions functions;
+  functions.connect = &orvantis::odbc::ConnectOdbc;
+  functions.find_data_source = &orvantis::odbc::FindOdbcDataSource;
+  return orvantis::ExportEngine(functions);
 }

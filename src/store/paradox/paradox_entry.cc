@@ -1,9 +1,9 @@
 // The entry of the module engine-paradox.
+#include "store/engine_export.h"
 #include "store/paradox/paradox_engine.h"
 
-extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
-orvantis_engine_entry() {
-  static const orvantis::EngineEntry entry = {orvantis::kThisModuleHeader, nullptr,
-                                              &orvantis::paradox::OpenParadoxTable, nullptr};
-  return &entry.header;
+extern "C" ORV_MODULE_EXPORT const OrvModule* orvantis_engine_entry() {
+  orvantis::EngineFunctions functions;
+  functions.open_file = &orvantis::paradox::OpenParadoxTable;
+  return orvantis::ExportEngine(functions);
 }

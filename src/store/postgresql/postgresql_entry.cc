@@ -1,10 +1,9 @@
 // The entry of the module engine-postgresql.
+#include "store/engine_export.h"
 #include "store/postgresql/postgresql_engine.h"
 
-extern "C" __attribute__((visibility("default"))) const orvantis::ModuleHeader*
-orvantis_engine_entry() {
-  static const orvantis::EngineEntry entry = {orvantis::kThisModuleHeader,
-                                              &orvantis::postgresql::ConnectPostgresql, nullptr,
-                                              nullptr};
-  return &entry.header;
+extern "C" ORV_MODULE_EXPORT const OrvModule* orvantis_engine_entry() {
+  orvantis::EngineFunctions functions;
+  functions.connect = &orvantis::postgresql::ConnectPostgresql;
+  return orvantis::ExportEngine(functions);
 }

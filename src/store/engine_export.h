@@ -1,0 +1,26 @@
+// The module side of an engine: its C++ Connection and Cursor handed out as
+// the C tables of module_abi.h, every failure caught and turned into data, and
+// the program's prompts imported for the engine's use.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "runtime/module_abi.h"
+#include "store/engine.h"
+
+namespace orvantis {
+
+struct EngineFunctions {
+  std::unique_ptr<Connection> (*connect)(const DataSource& source,
+                                         const EngineServices& services) = nullptr;
+  std::unique_ptr<Cursor> (*open_file)(const std::string& path,
+                                       const EngineServices& services) = nullptr;
+  bool (*find_data_source)(const std::string& name, std::string* spelled) = nullptr;
+};
+
+// The module entry's answer for an engine made of `functions`; called once,
+// from the entry.
+const OrvModule* ExportEngine(const EngineFunctions& functions);
+
+}  // namespace orvantis

@@ -1,0 +1,174 @@
+#include "store/engine_import.h"
+
+#include <algorithm>
+
+#include "runtime/exception.h"
+#include "runtime/module.h"
+#include "runtime/module_failure.h"
+#include "runtime/prompts_bridge.h"
+
+namespace orvantis {
+
+namespace {
+
+// The program's prompts as the module sees them; shared by a connection and
+// the cursors it opens, since the module's objects use them until released.
+class PromptsForModule {
+ public:
+  explicit PromptsForModule(TerminalPrompts* prompts) {
+    if (prompts != nullptr) exported_ = std::make_unique<ExportedPrompts>(*prompts);
+  }
+  const OrvPrompts* Table() const { return exported_ ? exported_->Table() : nullptr; }
+
+ private:
+  std::unique_ptr<ExportedPrompts> exported_;
+};
+
+struct CursorReleaser {
+  void operator()(OrvCursor* cursor) const { cursor->methods->release(cursor); }
+};
+using CursorHandle = std::unique_ptr<OrvCursor, CursorReleaser>;
+
+struct ConnectionReleaser {
+  void operator()(OrvConnection* connection) const { connection->methods->release(connection); }
+};
+using ConnectionHandle = std::unique_ptr<OrvConnection, ConnectionReleaser>;
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+class ImportedCursor : public Cursor {
+ public:
+  ImportedCursor(OrvCursor* handle, std::shared_ptr<PromptsForModule> prompts)
+      : prompts_(std::move(prompts)), handle_(handle) {
+    size_t count = 0;
+    Call([&](OrvFailure* f) { return m().field_count(handle_.get(), &count, f); });
+    for (size_t i = 0; i < count; ++i) {
+      OrvFieldDef def{};
+      Call([&](OrvFailure* f) { return m().field(handle_.get(), i, &def, f); });
+      fields_.push_back(
+          {Text(def.name), def.required != 0, def.read_only != 0, Text(def.unsuitable)});
+    }
+  }
+
+  const std::vector<FieldDef>& Fields() const override { return fields_; }
+
+  bool IsEmpty() override { return Flag(m().is_empty); }
+
+  FieldValue Read(std::size_t field) override {
+    OrvFieldValue read{};
+    Call([&](OrvFailure* f) { return m().read(handle_.get(), field, &read, f); });
+    FieldValue value;
+    value.blank = read.blank != 0;
+    value.length = static_cast<std::size_t>(read.length);
+    value.unsuitable_kind = Text(read.unsuitable_kind);
+    std::copy(std::begin(read.head), std::end(read.head), value.head.begin());
+    return value;
+  }
+
+  bool ReadOnly() const override {
+    int read_only = 0;
+    Call([&](OrvFailure* f) { return m().read_only(handle_.get(), &read_only, f); });
+    return read_only != 0;
+  }
+
+  bool BeginAppendIfEmpty() override { return Flag(m().begin_append_if_empty); }
+
+  void Append(std::size_t field, const Binary16& value) override {
+    Call([&](OrvFailure* f) { return m().append(handle_.get(), field, value.data(), f); });
+  }
+
+  bool Commit() override { return Flag(m().commit); }
+
+  void Close() override {
+    Call([&](OrvFailure* f) { return m().close(handle_.get(), f); });
+  }
+
+ private:
+  const OrvCursorMethods& m() const { return *handle_->methods; }
+
+  template <typename Body>
+  static void Call(Body&& body) {
+    CheckedCall(std::forward<Body>(body));
+  }
+
+  bool Flag(OrvStatus (*method)(OrvCursor*, int*, OrvFailure*)) {
+    int flag = 0;
+    Call([&](OrvFailure* f) { return method(handle_.get(), &flag, f); });
+    return flag != 0;
+  }
+
+  std::shared_ptr<PromptsForModule> prompts_;  // outlives the handle that uses it
+  CursorHandle handle_;
+  std::vector<FieldDef> fields_;
+};
+
+class ImportedConnection : public Connection {
+ public:
+  ImportedConnection(OrvConnection* handle, std::shared_ptr<PromptsForModule> prompts)
+      : prompts_(std::move(prompts)), handle_(handle) {}
+
+  bool TableExists(const std::string& table_name) override {
+    int exists = 0;
+    CheckedCall([&](OrvFailure* f) {
+      return handle_->methods->table_exists(handle_.get(), table_name.c_str(), &exists, f);
+    });
+    return exists != 0;
+  }
+
+  // The layer closes and releases a cursor before the connection it came from.
+  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
+    OrvCursor* cursor = nullptr;
+    CheckedCall([&](OrvFailure* f) {
+      return handle_->methods->open_table(handle_.get(), table_name.c_str(), &cursor, f);
+    });
+    return std::make_unique<ImportedCursor>(cursor, prompts_);
+  }
+
+ private:
+  std::shared_ptr<PromptsForModule> prompts_;
+  ConnectionHandle handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> EngineModule::Connect(const DataSource& source,
+                                                  const EngineServices& services) const {
+  if (methods_->connect == nullptr) throw EDBEngineError("The engine serves no data sources");
+  auto prompts = std::make_shared<PromptsForModule>(services.prompts);
+  OrvDataSource c_source = {source.name.c_str(),       source.type.c_str(), source.path.c_str(),
+                            source.connection.c_str(), source.dsn.c_str(),  source.user.c_str(),
+                            source.defined_in.c_str()};
+  OrvConnection* connection = nullptr;
+  CheckedCall([&](OrvFailure* f) {
+    return methods_->connect(&c_source, prompts->Table(), &connection, f);
+  });
+  return std::make_unique<ImportedConnection>(connection, std::move(prompts));
+}
+
+std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
+                                               const EngineServices& services) const {
+  if (methods_->open_file == nullptr) throw EDBEngineError("The engine opens no table files");
+  auto prompts = std::make_shared<PromptsForModule>(services.prompts);
+  OrvCursor* cursor = nullptr;
+  CheckedCall([&](OrvFailure* f) {
+    return methods_->open_file(path.c_str(), prompts->Table(), &cursor, f);
+  });
+  return std::make_unique<ImportedCursor>(cursor, std::move(prompts));
+}
+
+bool EngineModule::FindDataSource(const std::string& name, std::string* spelled) const {
+  if (methods_->find_data_source == nullptr) return false;
+  char spelling[256] = {};
+  int found = 0;
+  CheckedCall([&](OrvFailure* f) {
+    return methods_->find_data_source(name.c_str(), spelling, sizeof spelling, &found, f);
+  });
+  *spelled = spelling;
+  return found != 0;
+}
+
+EngineModule LoadEngine(const std::string& file, const std::string& package) {
+  return EngineModule(LoadModule<OrvEngineMethods>(file, "orvantis_engine_entry", package));
+}
+
+}  // namespace orvantis
