@@ -3,6 +3,7 @@
 // Connector/ODBC against the MariaDB test server.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <regex>
@@ -317,6 +318,28 @@ TEST(OdbcTest, AConnectionThatHoldsAPasswordIsRefused) {
         << connection;
     EXPECT_EQ(run.out.find("secret"), std::string::npos) << connection;
   }
+}
+
+// The lookup of DSNs lives in the ODBC module: a program without it (here, a
+// copy with no module folder beside it) knows no DSN, and never loads
+// unixODBC.
+TEST(OdbcTest, WithoutTheModuleADsnIsAnUnknownDataSource) {
+  auto target = OdbcTarget::Make(OdbcDriver::kSqlite);
+  target->Execute(kData + "INSERT INTO scid VALUES ({counting})");
+  target->WriteDsn("Orvantis", "");
+  Sandbox& sandbox = target->sandbox();
+  sandbox.WriteDataSources("");
+  const std::string copy = sandbox.dir() / "orvantis-guid";
+  WriteFile(copy, ReadFile(BinDir() + "/orvantis-guid"));
+  chmod(copy.c_str(), 0755);
+  RunOptions options = target->GuidRun("");
+  options.argv = {copy};
+  options.env["LD_DEBUG"] = "files";  // the loader lists what it opens on standard error
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.out, FailureDialogue("Unknown data source 'Orvantis' (looked in " +
+                                     sandbox.DataSourceFile() + " and the ODBC data sources)"));
+  EXPECT_EQ(run.err.find("libodbc"), std::string::npos);
+  EXPECT_EQ(target->RunGuid().out, kCountingShown);
 }
 
 class OdbcLoginTest : public ::testing::TestWithParam<OdbcDriver> {};
