@@ -296,6 +296,43 @@ TEST_P(OdbcDriverTest, ADsnThatOnlyOdbcIniKnowsIsADataSource) {
   }
 }
 
+// orvantis-datasource adds the data source (a DSN; on SQLite also a connection
+// string) and creates the table, in which the first run stores its GUID.
+TEST_P(OdbcDriverTest, TheDataSourceToolSetsUpAnOdbcTable) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute("CREATE TABLE other (Data {bin})");  // the database is there
+  if (GetParam() == OdbcDriver::kPostgresql) target->Execute("GRANT CREATE ON SCHEMA public TO orvantis");
+  if (GetParam() == OdbcDriver::kMariadb) target->Execute("GRANT CREATE ON * TO orvantis@'%'");
+  Sandbox& sandbox = target->sandbox();
+  target->WriteDsn("orvantis_test", kOdbcUserPassword);
+  sandbox.WriteDataSources("");
+  std::string file_before = ReadFile(sandbox.DataSourceFile());
+
+  RunResult refused = sandbox.RunDataSourceTool(
+      {"add", "Orvantis", "--odbc", "DSN=orvantis_test;PWD=secret-word"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err.find("secret-word"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), file_before);
+
+  RunResult add = sandbox.RunDataSourceTool({"add", "Orvantis", "--odbc-dsn", "orvantis_test"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  ASSERT_EQ(create.exit_code, 0) << create.err;
+  EXPECT_EQ(create.out.rfind("Created the empty GUID table scid (Data ", 0), 0u) << create.out;
+  EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
+  if (GetParam() == OdbcDriver::kMariadb) target->Grant("SELECT, INSERT");
+
+  RunResult first = target->RunGuid();
+  std::string guid = ShownGuid(first);
+  EXPECT_TRUE(std::regex_match(guid, kFreshGuid)) << first.out;
+  EXPECT_EQ(target->RunGuid().out, first.out);
+  RunResult show = sandbox.RunDataSourceTool({"show", "Orvantis"});
+  EXPECT_NE(show.out.find("dsn: orvantis_test\n"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
+  RunResult list = sandbox.RunDataSourceTool({"list"});
+  EXPECT_EQ(list.out, "Orvantis\tODBC\tDSN=orvantis_test\t" + sandbox.DataSourceFile() + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcDriverTest, ::testing::ValuesIn(kOdbcDrivers),
                          DriverTestName);
 

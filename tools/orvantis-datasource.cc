@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@
 #include "runtime/try_finally.h"
 #include "store/connect.h"
 #include "store/data_source.h"
+#include "store/odbc/odbc_connection_string.h"
+#include "store/odbc/odbc_create_table.h"
 #include "store/postgresql/postgresql_login.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/sqlite/sqlite_engine.h"
@@ -42,6 +45,10 @@ constexpr const char* kUsage =
     "  add NAME --postgresql CONNECTION [--user USER]\n"
     "                             add a POSTGRESQL data source: libpq keywords or a URI,\n"
     "                             never a password (~/.pgpass or the login prompt gives it)\n"
+    "  add NAME --odbc-dsn DSN [--user USER]\n"
+    "  add NAME --odbc CONNECTION [--user USER]\n"
+    "                             add an ODBC data source: a DSN of the ODBC driver manager,\n"
+    "                             or a connection string (DRIVER=...), never a password\n"
     "  remove NAME                remove a data source from the file this tool writes\n"
     "  create-table NAME          create an empty GUID table scid.db in a data source\n"
     "                             (on a server: the table scid in the search path)\n"
@@ -124,7 +131,9 @@ int List() {
       std::string key = source.name;
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
-      std::string where = source.type == "STANDARD" ? source.path : source.connection;
+      std::string where = source.type == "STANDARD" ? source.path
+                          : source.dsn.empty()       ? source.connection
+                                                     : "DSN=" + source.dsn;
       std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
                 << "\n";
     }
@@ -136,6 +145,26 @@ struct NewSource {
   std::vector<std::string> settings;
   std::string shown;  // what the confirmation says it is
 };
+
+// The settings of a new ODBC data source (--odbc-dsn or --odbc), if `add`'s
+// arguments ask for one.
+std::optional<NewSource> NewOdbcSettings(const std::string& name,
+                                         const std::vector<std::string>& args) {
+  bool with_user = args.size() == 5 && args[3] == "--user";
+  if (!(args.size() == 3 || with_user) || (args[1] != "--odbc-dsn" && args[1] != "--odbc")) {
+    return std::nullopt;
+  }
+  bool dsn = args[1] == "--odbc-dsn";
+  if (!dsn) odbc::RefusePasswordIn(name, args[2]);
+  CheckValue(dsn ? "dsn" : "connection", args[2]);
+  NewSource source = {{"type = ODBC", (dsn ? "dsn = " : "connection = ") + args[2]},
+                      (dsn ? "ODBC DSN " : "ODBC connection ") + args[2]};
+  if (with_user) {
+    CheckValue("user", args[4]);
+    source.settings.push_back("user = " + args[4]);
+  }
+  return source;
+}
 
 // The settings of a new data source, from `add`'s arguments.
 NewSource NewSettings(const std::string& name, const std::vector<std::string>& args) {
@@ -155,7 +184,10 @@ NewSource NewSettings(const std::string& name, const std::vector<std::string>& a
     }
     return source;
   }
-  throw UsageError("add takes NAME --dir PATH, or NAME --postgresql CONNECTION [--user USER]");
+  if (std::optional<NewSource> odbc = NewOdbcSettings(name, args)) return *odbc;
+  throw UsageError(
+      "add takes NAME --dir PATH, NAME --postgresql CONNECTION [--user USER], NAME --odbc-dsn DSN "
+      "[--user USER] or NAME --odbc CONNECTION [--user USER]");
 }
 
 int Add(const std::vector<std::string>& args) {
@@ -215,9 +247,18 @@ int CreateServerTable(const DataSource& source) {
   return 0;
 }
 
+// An ODBC data source's GUID table, in the driver's binary type.
+int CreateOdbcTable(const DataSource& source) {
+  std::string created = odbc::CreateGuidTable(source);
+  std::cout << "Created the empty GUID table " << created << " in data source '" << source.name
+            << "'\n";
+  return 0;
+}
+
 int CreateTable(const std::string& name) {
   DataSource source = LookUpDataSource(name);
   if (source.type == "POSTGRESQL") return CreateServerTable(source);
+  if (source.type == "ODBC") return CreateOdbcTable(source);
   if (source.type != "STANDARD") {
     throw Exception("create-table does not support data sources of type " + source.type);
   }
@@ -256,6 +297,7 @@ int Show(const std::string& name) {
   std::cout << "name: " << source.name << "\ntype: " << source.type << "\n";
   if (source.type == "STANDARD") std::cout << "path: " << source.path << "\n";
   if (!source.connection.empty()) std::cout << "connection: " << source.connection << "\n";
+  if (!source.dsn.empty()) std::cout << "dsn: " << source.dsn << "\n";
   if (!source.user.empty()) std::cout << "user: " << source.user << "\n";
   std::cout << "defined in: " << source.defined_in << "\n";
   TTable table;
