@@ -26,7 +26,8 @@ MariadbServer ReadState() {
 std::string RootConnectionTo(const std::string& database) {
   const MariadbServer& server = Mariadb();
   return std::string("DRIVER={") + kMariadbDriver + "};SERVER=127.0.0.1;PORT=" + server.port +
-         ";UID=root;PWD=" + server.root_password + (database.empty() ? "" : ";DATABASE=" + database);
+         ";UID=root;PWD=" + server.root_password +
+         (database.empty() ? "" : ";DATABASE=" + database);
 }
 
 std::string RandomName() {

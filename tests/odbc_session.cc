@@ -20,8 +20,8 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
   for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message,
                                         &length) == SQL_SUCCESS;
        ++i) {
-    text += std::string(reinterpret_cast<char*>(state)) + " " +
-            reinterpret_cast<char*>(message) + "\n";
+    text +=
+        std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message) + "\n";
   }
   return text;
 }
@@ -67,8 +67,8 @@ std::string OdbcDriverFolder() {
   static const bool written = [] {
     const TempDir* dir = &folder;
     WriteFile(*dir / "odbcinst.ini",
-              std::string("[") + kSqliteDriver + "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR
-                                                  "/libsqlite3odbc.so\n\n[" +
+              std::string("[") + kSqliteDriver +
+                  "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/libsqlite3odbc.so\n\n[" +
                   kPostgresqlDriver + "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/psqlodbcw.so\n\n[" +
                   kMariadbDriver + "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/libmaodbc.so\n");
     WriteFile(*dir / "odbc.ini", "");
@@ -82,8 +82,7 @@ std::string OdbcDriverFolder() {
 OdbcSession::OdbcSession(const std::string& connection) {
   OdbcDriverFolder();
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
-  SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                0);
+  SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_);
   SQLRETURN result = SQLDriverConnect(
       connection_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
@@ -119,8 +118,7 @@ void OdbcSession::Begin() {
 }
 
 void OdbcSession::Commit() {
-  Check(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT), SQL_HANDLE_DBC, connection_,
-        "commit");
+  Check(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT), SQL_HANDLE_DBC, connection_, "commit");
 }
 
 std::string OdbcSession::Query(const std::string& sql) {

@@ -28,10 +28,11 @@ struct Spelling {
 
 const Spelling& SpellingOf(OdbcDriver driver) {
   static const Spelling kSqlite = {"BLOB", "TEXT", "TEXT", "length", "INTEGER", "x'", "'"};
-  static const Spelling kPostgresql = {"bytea", "text", "text", "octet_length",
-                                       "int GENERATED ALWAYS AS IDENTITY", "'\\x", "'::bytea"};
-  static const Spelling kMariadb = {"VARBINARY(64)", "VARCHAR(10)", "TEXT", "LENGTH",
-                                    "INT AUTO_INCREMENT", "X'", "'"};
+  static const Spelling kPostgresql = {
+      "bytea", "text",    "text", "octet_length", "int GENERATED ALWAYS AS IDENTITY",
+      "'\\x",  "'::bytea"};
+  static const Spelling kMariadb = {"VARBINARY(64)",      "VARCHAR(10)", "TEXT", "LENGTH",
+                                    "INT AUTO_INCREMENT", "X'",          "'"};
   switch (driver) {
     case OdbcDriver::kSqlite:
       return kSqlite;
@@ -113,13 +114,16 @@ class SqliteTarget : public OdbcTarget {
     sqlite3* db_ = nullptr;
   };
 
-  std::string sandbox_path() const { return const_cast<SqliteTarget*>(this)->sandbox().TablePath(); }
+  std::string sandbox_path() const {
+    return const_cast<SqliteTarget*>(this)->sandbox().TablePath();
+  }
   bool read_only_ = false;
 };
 
 class PostgresqlWrite : public OdbcTarget::OtherWrite {
  public:
-  PostgresqlWrite(const TestDatabase& db, const std::string& literal) : db_(db), session_(db.name()) {
+  PostgresqlWrite(const TestDatabase& db, const std::string& literal)
+      : db_(db), session_(db.name()) {
     session_.Query("BEGIN ISOLATION LEVEL SERIALIZABLE");
     session_.Query("SELECT * FROM scid");
     session_.Query("INSERT INTO scid (Data) VALUES (" + literal + ")");
@@ -167,8 +171,8 @@ class PostgresqlTarget : public OdbcTarget {
     return password.empty() ? settings : settings + "Password = " + password + "\n";
   }
   std::string Connection() const override {
-    return std::string("DRIVER={") + kPostgresqlDriver + "};SERVER=127.0.0.1;PORT=" +
-           Server().port + ";DATABASE=" + db_.name();
+    return std::string("DRIVER={") + kPostgresqlDriver +
+           "};SERVER=127.0.0.1;PORT=" + Server().port + ";DATABASE=" + db_.name();
   }
 
  private:

@@ -39,8 +39,8 @@ class OdbcTarget {
 
   // `sql` with its placeholders replaced: {bin} a binary type, {key} a short
   // text type for keys, {text} a text type, {len} the function that gives a
-  // binary value's length, {serial} a column that numbers itself, {counting}, {ones}, {eighteen} (00 ... 11) and
-  // {none} (no bytes) as binary literals.
+  // binary value's length, {serial} a column that numbers itself, {counting}, {ones}, {eighteen}
+  // (00 ... 11) and {none} (no bytes) as binary literals.
   std::string Render(const std::string& sql) const;
   // Runs statements as the database's owner, rendered.
   virtual void Execute(const std::string& sql) = 0;

@@ -72,8 +72,8 @@ TEST_P(OdbcTableTest, ShowsTheFirstRecordAndChangesNothing) {
 
 const TableCase kTableCases[] = {
     {"stored", kData + "INSERT INTO scid VALUES ({counting})", kCountingShown},
-    {"field_name_in_capitals", "CREATE TABLE scid (DATA {bin});\nINSERT INTO scid VALUES ({counting})",
-     kCountingShown},
+    {"field_name_in_capitals",
+     "CREATE TABLE scid (DATA {bin});\nINSERT INTO scid VALUES ({counting})", kCountingShown},
     {"blank", kData + "INSERT INTO scid VALUES (NULL)", kNullShown},
     {"storage_order_without_key",
      kData + "INSERT INTO scid VALUES ({ones});\nINSERT INTO scid VALUES ({counting})",
@@ -88,10 +88,12 @@ const TableCase kTableCases[] = {
      "CREATE TABLE scid (a INT, Data {bin}, b INT, PRIMARY KEY (b, a));\n"
      "INSERT INTO scid VALUES (1, {ones}, 2);\nINSERT INTO scid VALUES (2, {counting}, 1)",
      kCountingShown},
-    {"wrong_length", kData + "INSERT INTO scid VALUES ({eighteen})",
+    {"wrong_length",
+     kData + "INSERT INTO scid VALUES ({eighteen})",
      FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID"),
      {{"postgresql", FailureDialogue("Field 'data' holds 18 bytes, not the 16 bytes of a GUID")}}},
-    {"no_bytes", kData + "INSERT INTO scid VALUES ({none})",
+    {"no_bytes",
+     kData + "INSERT INTO scid VALUES ({none})",
      FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID"),
      {{"postgresql", FailureDialogue("Field 'data' holds 0 bytes, not the 16 bytes of a GUID")}}},
     {"text_field",
@@ -115,7 +117,8 @@ const TableCase kTableCases[] = {
      FailureDialogue("Field 'Data' not found")},
     {"empty_without_data_field", "CREATE TABLE scid (Other {bin})",
      FailureDialogue("Field 'Data' not found")},
-    {"empty_with_a_required_field", "CREATE TABLE scid (Data {bin}, Name {key} NOT NULL)",
+    {"empty_with_a_required_field",
+     "CREATE TABLE scid (Data {bin}, Name {key} NOT NULL)",
      FailureDialogue("Field 'Name' must have a value"),
      {{"postgresql", FailureDialogue("Field 'name' must have a value")}}},
     // ODBC does not tell a generated column: the SQLite driver leaves it out
@@ -128,12 +131,10 @@ const TableCase kTableCases[] = {
        FailureDialogue("ERROR: cannot insert a non-DEFAULT value into column \"Data\"\n"
                        "DETAIL: Column \"Data\" is a generated column.;\n"
                        "Error while preparing parameters")},
-      {"mariadb",
-       FailureDialogue("[ma-*][*]The value specified for generated "
-                       "column 'Data' in table 'scid' has been ignored")}},
+      {"mariadb", FailureDialogue("[ma-*][*]The value specified for generated "
+                                  "column 'Data' in table 'scid' has been ignored")}},
      {{"sqlite", "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))"},
-      {"postgresql",
-       "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)"},
+      {"postgresql", "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)"},
       {"mariadb", "CREATE TABLE scid (x VARBINARY(64), Data VARBINARY(64) AS (x) PERSISTENT)"}}},
     {"a_view",
      kData + "INSERT INTO scid VALUES ({counting});\nCREATE VIEW scid_view AS SELECT * FROM scid",
@@ -301,15 +302,16 @@ TEST_P(OdbcDriverTest, ADsnThatOnlyOdbcIniKnowsIsADataSource) {
 TEST_P(OdbcDriverTest, TheDataSourceToolSetsUpAnOdbcTable) {
   auto target = OdbcTarget::Make(GetParam());
   target->Execute("CREATE TABLE other (Data {bin})");  // the database is there
-  if (GetParam() == OdbcDriver::kPostgresql) target->Execute("GRANT CREATE ON SCHEMA public TO orvantis");
+  if (GetParam() == OdbcDriver::kPostgresql)
+    target->Execute("GRANT CREATE ON SCHEMA public TO orvantis");
   if (GetParam() == OdbcDriver::kMariadb) target->Execute("GRANT CREATE ON * TO orvantis@'%'");
   Sandbox& sandbox = target->sandbox();
   target->WriteDsn("orvantis_test", kOdbcUserPassword);
   sandbox.WriteDataSources("");
   std::string file_before = ReadFile(sandbox.DataSourceFile());
 
-  RunResult refused = sandbox.RunDataSourceTool(
-      {"add", "Orvantis", "--odbc", "DSN=orvantis_test;PWD=secret-word"});
+  RunResult refused =
+      sandbox.RunDataSourceTool({"add", "Orvantis", "--odbc", "DSN=orvantis_test;PWD=secret-word"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err.find("secret-word"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), file_before);

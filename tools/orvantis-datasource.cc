@@ -132,8 +132,8 @@ int List() {
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
       std::string where = source.type == "STANDARD" ? source.path
-                          : source.dsn.empty()       ? source.connection
-                                                     : "DSN=" + source.dsn;
+                          : source.dsn.empty()      ? source.connection
+                                                    : "DSN=" + source.dsn;
       std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
                 << "\n";
     }

@@ -150,8 +150,9 @@ FieldValue OdbcCursor::ReadData(Statement& statement) {
 // there by now.
 bool OdbcCursor::StartWrite() {
   if (!dialect_.has_transactions) {
-    throw EDBEngineError("The ODBC driver of this data source has no transactions, so the first "
-                         "record cannot be stored safely");
+    throw EDBEngineError(
+        "The ODBC driver of this data source has no transactions, so the first "
+        "record cannot be stored safely");
   }
   if (dialect_.serializable) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE);
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);

@@ -18,7 +18,8 @@ bool Shows(const std::vector<Diagnostic>& diagnostics, std::initializer_list<Sig
   return std::any_of(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& diagnostic) {
     return std::any_of(signs.begin(), signs.end(), [&](const Sign& sign) {
       return (sign.state == nullptr || diagnostic.state == sign.state) &&
-             (sign.message == nullptr || diagnostic.message.find(sign.message) != std::string::npos);
+             (sign.message == nullptr ||
+              diagnostic.message.find(sign.message) != std::string::npos);
     });
   });
 }

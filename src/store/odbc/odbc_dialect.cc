@@ -103,7 +103,8 @@ std::string ExactPattern(const Dialect& dialect, const std::string& name) {
   if (dialect.escape.empty()) return name;
   std::string pattern;
   for (char c : name) {
-    if (c == '_' || c == '%' || dialect.escape.find(c) != std::string::npos) pattern += dialect.escape;
+    if (c == '_' || c == '%' || dialect.escape.find(c) != std::string::npos)
+      pattern += dialect.escape;
     pattern += c;
   }
   return pattern;

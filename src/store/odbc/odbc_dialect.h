@@ -12,14 +12,14 @@
 namespace orvantis::odbc {
 
 struct Dialect {
-  std::string dbms;        // SQL_DBMS_NAME
-  std::string quote;       // SQL_IDENTIFIER_QUOTE_CHAR; "" when names cannot be quoted
-  std::string escape;      // SQL_SEARCH_PATTERN_ESCAPE; "" when there is none
-  std::string catalog;     // the default catalog, "" where the driver has none
-  std::string schema;      // the default schema, "" where the driver has none
+  std::string dbms;     // SQL_DBMS_NAME
+  std::string quote;    // SQL_IDENTIFIER_QUOTE_CHAR; "" when names cannot be quoted
+  std::string escape;   // SQL_SEARCH_PATTERN_ESCAPE; "" when there is none
+  std::string catalog;  // the default catalog, "" where the driver has none
+  std::string schema;   // the default schema, "" where the driver has none
   bool uses_schemas = false;
-  bool read_only = false;  // the driver opened the data source for reading only
-  bool serializable = false;     // SQL_TXN_SERIALIZABLE is offered
+  bool read_only = false;         // the driver opened the data source for reading only
+  bool serializable = false;      // SQL_TXN_SERIALIZABLE is offered
   bool has_transactions = false;  // SQL_TXN_CAPABLE
   // A format with one "%s" for a column, giving its length in bytes; "" when
   // the database's SQL has none that ODBC vouches for.

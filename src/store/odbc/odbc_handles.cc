@@ -28,16 +28,15 @@ Environment::Environment() : handle_(Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE)) 
         SQL_HANDLE_ENV, get());
 }
 
-Link::Link(const Environment& environment)
-    : handle_(Allocate(SQL_HANDLE_DBC, environment.get())) {}
+Link::Link(const Environment& environment) : handle_(Allocate(SQL_HANDLE_DBC, environment.get())) {}
 
 Link::~Link() {
   if (connected_ && get() != SQL_NULL_HANDLE) SQLDisconnect(get());
 }
 
 void Link::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
-  Check(SQLSetConnectAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0),
-        SQL_HANDLE_DBC, get());
+  Check(SQLSetConnectAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), SQL_HANDLE_DBC,
+        get());
 }
 
 std::string Link::InfoText(SQLUSMALLINT type) const {

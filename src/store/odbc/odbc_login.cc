@@ -37,9 +37,9 @@ class SecretText {
 // Connects `link`; the driver's diagnostics when it refuses.
 std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string& connection) {
   SQLSMALLINT length = 0;
-  SQLRETURN result =
-      SQLDriverConnect(link.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
-                       SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
+  SQLRETURN result = SQLDriverConnect(
+      link.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
+      SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
   if (SQL_SUCCEEDED(result)) {
     link.MarkConnected();
     return std::nullopt;

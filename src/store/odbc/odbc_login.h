@@ -5,8 +5,8 @@
 #pragma once
 
 #include "store/data_source.h"
-#include "store/odbc/odbc_handles.h"
 #include "store/engine.h"
+#include "store/odbc/odbc_handles.h"
 
 namespace orvantis::odbc {
 

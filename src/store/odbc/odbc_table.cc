@@ -100,9 +100,9 @@ void ReadColumnRoles(Link& link, TableShape* shape) {
 // the unique index that enforces the key tells the order where there is one.
 std::vector<std::string> PrimaryKeyColumns(Link& link, const Dialect& dialect, const Found& table) {
   Statement statement(link);
-  SQLRETURN result = SQLPrimaryKeys(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                                    OptionalArgument(table.schema), SQL_NTS,
-                                    Argument(table.name), SQL_NTS);
+  SQLRETURN result =
+      SQLPrimaryKeys(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                     OptionalArgument(table.schema), SQL_NTS, Argument(table.name), SQL_NTS);
   if (!SQL_SUCCEEDED(result)) return {};  // a driver without keys: storage order
   std::map<std::int64_t, std::string> columns;
   while (statement.Fetch()) {
