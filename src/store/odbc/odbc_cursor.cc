@@ -110,7 +110,9 @@ std::string OdbcCursor::FirstRecordQuery() const {
 
 void OdbcCursor::ReadFirstRecord() {
   Statement statement(link_);
-  statement.SetAttribute(SQL_ATTR_MAX_ROWS, 1);
+  // One row is enough; a driver that cannot limit the rows still gives the
+  // first one first.
+  SQLSetStmtAttr(statement.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(1), 0);
   statement.Execute(select_);
   has_record_ = statement.Fetch();
   values_.assign(shape_.fields.size(), FieldValue{});

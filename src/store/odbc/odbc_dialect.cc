@@ -35,7 +35,9 @@ struct DurableCommit {
   const char* sql;
 };
 constexpr DurableCommit kDurableCommits[] = {
-    {"PostgreSQL", "SELECT set_config('synchronous_commit', 'on', true)"},
+    {"PostgreSQL",
+     "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
+     "THEN set_config('synchronous_commit', 'on', true) END"},
 };
 
 bool StartsWith(const std::string& text, const char* prefix) {
