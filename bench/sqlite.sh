@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Times a complete non-interactive run of orvantis-guid on SQLite table files
-# against the sqlite3 shell reading the same value from the same file, and on
-# a 1,000,000-record table with and without a primary key.
+# against the sqlite3 shell reading the same value from the same file and, as
+# the floor, a plain C program (bench/c_reader.c) that does the same read with
+# libsqlite3 and the same console steps; and on a 1,000,000-record table with
+# and without a primary key. Then the peak memory of one run of each of the
+# first three.
 #
 #   bench/sqlite.sh [BUILD_DIR]     (default: build/ci, built if missing)
 #
-# Goals: no slower than the sqlite3 shell; a 1,000,000-record table within
-# 1.2x of a one-record table.
+# Goals: at most 0.9x the sqlite3 shell and 1.1x the C reader; a
+# 1,000,000-record table within 1.2x of a one-record table; no more peak
+# memory than the shell.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -20,6 +24,8 @@ bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck disable=SC2046  # pkg-config gives several words
+cc -O2 -o "$work/c-reader" bench/c_reader.c $(pkg-config --cflags --libs sqlite3)
 make_source() {  # NAME SQL
   mkdir -p "$work/$1"
   sqlite3 "$work/$1/scid.db" "$2"
@@ -42,6 +48,18 @@ hyperfine --warmup 20 --runs 300 -N --export-markdown "$work/results.md" \
   --command-name "orvantis-guid, 1 record" "sh -c '$(run one)'" \
   --command-name "sqlite3 shell, same read" \
   "sh -c 'exec sqlite3 $work/one/scid.db \"SELECT hex(Data) FROM scid LIMIT 1\" < /dev/null > /dev/null'" \
+  --command-name "C reader, same read and console steps" \
+  "sh -c 'exec $work/c-reader $work/one/scid.db < $work/answers > /dev/null'" \
   --command-name "orvantis-guid, 1,000,000 records, no key" "sh -c '$(run plain)'" \
   --command-name "orvantis-guid, 1,000,000 records, primary key" "sh -c '$(run keyed)'"
 cat "$work/results.md"
+
+peak() {  # NAME COMMAND...: the largest resident set of one run, in KiB
+  local kib
+  kib=$( { /usr/bin/time -f '%M' "${@:2}" < "$work/answers" > /dev/null; } 2>&1 | tail -n 1)
+  printf '| %s | %s KiB |\n' "$1" "$kib"
+}
+printf '\n| peak memory | max RSS |\n|---|---:|\n'
+ORVANTIS_DATASOURCES=$work/one.ini peak "orvantis-guid, 1 record" "$bin/orvantis-guid"
+peak "sqlite3 shell, same read" sqlite3 "$work/one/scid.db" "SELECT hex(Data) FROM scid LIMIT 1"
+peak "C reader" "$work/c-reader" "$work/one/scid.db"

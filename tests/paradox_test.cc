@@ -8,32 +8,19 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <regex>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "paradox_tables.h"
 #include "sandbox.h"
+#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 namespace {
 
 const std::string kFixtures = ORVANTIS_FIXTURES_DIR "/paradox";
-
-// The 16-byte image of a GUID's text form.
-std::string ImageOf(const std::string& text) {
-  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  std::string hex;
-  for (char c : text) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
-  }
-  std::string image(16, '\0');
-  for (int i = 0; i < 16; ++i) {
-    image[static_cast<std::size_t>(kOrder[i])] =
-        static_cast<char>(std::stoi(hex.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16));
-  }
-  return image;
-}
 
 // Every file of the data directory, by name.
 std::map<std::string, std::string> Snapshot(const Sandbox& sandbox) {
@@ -83,49 +70,65 @@ TEST(ParadoxFixtureTest, EachOpensAndStaysByteForByteUnchanged) {
   }
 }
 
-struct ReadCase {
-  const char* name;
-  ParadoxTableSpec table;
-  std::string shown;
+// Case tables as Paradox table files made with pxlib.
+class ParadoxTables : public TableMaker {
+ public:
+  void Make(const TableSpec& spec, Sandbox& sandbox) override {
+    ParadoxTableSpec table;
+    for (const Column& column : spec.columns) table.fields.push_back(Field(column));
+    for (const std::vector<Value>& values : spec.records) {
+      std::string record;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string value = values[i].value_or("");  // blank: all bytes zero
+        value.resize(static_cast<std::size_t>(table.fields[i].length), '\0');
+        record += value;
+      }
+      table.records.push_back(record);
+    }
+    MakeParadoxTable(sandbox.TablePath(), table);
+    fields_ = table.fields;
+    if (spec.read_only) chmod(sandbox.TablePath().c_str(), 0444);
+  }
+  std::string Contents(const Sandbox& sandbox) override { return ReadFile(sandbox.TablePath()); }
+  std::vector<std::string> StoredData(const Sandbox& sandbox) override {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; fields_.at(i).name != "Data"; ++i) {
+      offset += static_cast<std::size_t>(fields_[i].length);
+    }
+    std::vector<std::string> data;
+    for (const std::string& record : ReadParadoxRecords(sandbox.TablePath())) {
+      data.push_back(record.substr(offset, 16));
+    }
+    return data;
+  }
+
+ private:
+  static ParadoxFieldSpec Field(const Column& column) {
+    if (column.key != 0 || column.required || column.fill || column.numbered ||
+        !column.generated_from.empty()) {
+      throw std::invalid_argument("no such Paradox field made with pxlib: " + column.name);
+    }
+    const int length = column.size != 0 ? column.size : 16;
+    switch (column.type) {
+      case ColumnType::kBytes:
+        return {column.name, kBytes, length};
+      case ColumnType::kText:
+        return {column.name, kAlpha, length};
+      case ColumnType::kInteger:
+      case ColumnType::kUntyped:
+        break;
+    }
+    throw std::invalid_argument("no such Paradox field type: " + column.name);
+  }
+
+  std::vector<ParadoxFieldSpec> fields_;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+const Engine kParadox = {"Paradox", [] { return std::make_unique<ParadoxTables>(); }};
 
-class ParadoxReadTest : public ::testing::TestWithParam<ReadCase> {};
-
-TEST_P(ParadoxReadTest, ShowsTheFirstRecordAndChangesNothing) {
-  Sandbox sandbox;
-  MakeParadoxTable(sandbox.TablePath(), GetParam().table);
-  std::string before = ReadFile(sandbox.TablePath());
-  RunResult run = sandbox.RunGuid("");
-  EXPECT_EQ(run.out, GetParam().shown);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
-}
+INSTANTIATE_TEST_SUITE_P(Paradox, StoredGuidCaseTest, CasesOn(kParadox), CaseName);
 
 const std::string kFs(16, '\xff');
-const std::string kCountingShown = NoNoDialogue(kCountingText);
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, ParadoxReadTest,
-    ::testing::Values(
-        ReadCase{"stored_guid_starting_with_00", Table(kDataOnly, {CountingImage()}),
-                 kCountingShown},
-        ReadCase{
-            "field_in_capitals_after_another",
-            Table({{"Name", kAlpha, 10}, {"DATA", kBytes, 16}}, {"0123456789" + CountingImage()}),
-            kCountingShown},
-        ReadCase{"blank", Table(kDataOnly, {std::string(16, '\0')}), NoNoDialogue(kNullText)},
-        ReadCase{"several_records_in_storage_order",
-                 Table(kDataOnly, {CountingImage(), kFs, std::string(16, '\0')}), kCountingShown},
-        ReadCase{"data_of_255_bytes", Table({{"Data", kBytes, 255}}, {std::string(255, '\1')}),
-                 FailureDialogue("Field 'Data' cannot hold a GUID: it is 255 bytes long, not 16")},
-        ReadCase{
-            "data_of_type_alpha", Table({{"Data", kAlpha, 16}}, {"0123456789abcdef"}),
-            FailureDialogue("Field 'Data' cannot hold a GUID: it is of type Alpha, not Bytes")},
-        ReadCase{"no_data_field", Table({{"Other", kBytes, 16}}, {kFs}), kNoData}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
-
 // The first run stores one fresh GUID; the file still opens in pxlib with
 // exactly that record, and the header keeps every byte that the insert did not
 // need to change. Later runs show it and write nothing.
@@ -220,31 +223,6 @@ TEST(ParadoxWriteTest, AnEmptiedTableIsRefusedAndUntouched) {
   EXPECT_EQ(run.out, FailureDialogue("Cannot store a record in table " + sandbox.TablePath() +
                                      ": it has data blocks left from earlier records"));
   EXPECT_EQ(ReadFile(sandbox.TablePath()), table);
-}
-
-// A table file that can only be read reads as usual and refuses to store.
-TEST(ParadoxWriteTest, AReadOnlyTableReadsButDoesNotStore) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> records;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"holding a record", {CountingImage()}, kCountingShown},
-      {"empty", {}, FailureDialogue("Cannot modify a read-only dataset")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Sandbox sandbox;
-    MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly, c.records));
-    std::string before = ReadFile(sandbox.TablePath());
-    chmod(sandbox.TablePath().c_str(), 0444);
-    RunOptions options = sandbox.GuidRun("");
-    options.before_exec = DropFileModeOverride;
-    RunResult run = RunProgram(options);
-    EXPECT_EQ(run.out, c.shown);
-    EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
-  }
 }
 
 // A damaged file is reported, promptly and without pxlib printing anything,

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 #include "postgresql_server.h"
 #include "sandbox.h"
+#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 namespace {
@@ -25,112 +28,84 @@ std::string TableText(const TestDatabase& db) {
 const std::regex kFreshGuid(
     "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
 
-struct TableCase {
-  const char* name;
-  std::string sql;    // makes the table scid; the program's role may read and add to it
-  std::string shown;  // the whole console output
+// Case tables as tables of a fresh database on the test server, which the
+// program's role may read, and add to unless the table is read-only.
+class PostgresqlTables : public TableMaker {
+ public:
+  void Make(const TableSpec& spec, Sandbox& sandbox) override {
+    db_.Execute(TableSql(
+        spec, {Type, [](const std::string& bytes) { return "'\\x" + Hex(bytes) + "'::bytea"; }}));
+    db_.Execute(std::string("GRANT ") + (spec.read_only ? "SELECT" : "SELECT, INSERT") +
+                " ON scid TO " + kUser);
+    UseServer(sandbox, db_.TcpConnection(), kUser, kUserPassword);
+  }
+  std::string Contents(const Sandbox&) override { return TableText(db_); }
+  std::vector<std::string> StoredData(const Sandbox&) override {
+    return BytesOfHexLines(db_.Query("SELECT encode(\"Data\", 'hex') FROM scid"));
+  }
+
+ private:
+  static std::string Type(const Column& column) {
+    if (column.numbered) return "int GENERATED ALWAYS AS IDENTITY";
+    if (!column.generated_from.empty()) {
+      return "bytea GENERATED ALWAYS AS (\"" + column.generated_from + "\") STORED";
+    }
+    switch (column.type) {
+      case ColumnType::kBytes:
+        return "bytea";
+      case ColumnType::kText:
+        return "text";
+      case ColumnType::kInteger:
+        return "int";
+      case ColumnType::kUntyped:
+        break;
+    }
+    throw std::invalid_argument("every PostgreSQL column has a type");
+  }
+
+  TestDatabase db_;
 };
 
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+const Engine kPostgresql = {"PostgreSQL", [] { return std::make_unique<PostgresqlTables>(); }};
 
-class PostgresqlTableTest : public ::testing::TestWithParam<TableCase> {};
-
-TEST_P(PostgresqlTableTest, ShowsTheFirstRecordAndChangesNothing) {
-  const TableCase& c = GetParam();
-  TestDatabase db;
-  db.Execute(c.sql);
-  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-  std::string before = TableText(db);
-  Sandbox sandbox;
-  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
-  RunResult run = sandbox.RunGuid("");
-  EXPECT_EQ(run.out, c.shown);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(TableText(db), before);
-}
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, StoredGuidCaseTest, CasesOn(kPostgresql), CaseName);
 
 const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
 const std::string kData = "CREATE TABLE scid (\"Data\" bytea);";
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, PostgresqlTableTest,
-    ::testing::Values(
-        TableCase{"stored", kData + "INSERT INTO scid VALUES (" + kCounting + ")", kCountingShown},
-        TableCase{"field_name_in_capitals",
-                  std::string("CREATE TABLE scid (\"DATA\" bytea); INSERT INTO scid VALUES (") +
-                      kCounting + ")",
-                  kCountingShown},
-        TableCase{"blank", kData + "INSERT INTO scid VALUES (NULL)", kNullShown},
-        TableCase{"storage_order_without_key",
-                  kData + "INSERT INTO scid VALUES (" + kOnes + "); INSERT INTO scid VALUES (" +
-                      kCounting + ")",
-                  NoNoDialogue(kOnesText)},
-        TableCase{"primary_key_order",
-                  std::string("CREATE TABLE scid (k text PRIMARY KEY, Data bytea);"
-                              "INSERT INTO scid VALUES ('b', ") +
-                      kOnes + "), ('a', " + kCounting + ")",
-                  kCountingShown},
-        TableCase{"composite_key_order",
-                  std::string("CREATE TABLE scid (a int, Data bytea, b int, PRIMARY KEY (b, a));"
-                              "INSERT INTO scid VALUES (1, ") +
-                      kOnes + ", 2), (2, " + kCounting + ", 1)",
-                  kCountingShown},
-        TableCase{"wrong_length",
-                  kData + "INSERT INTO scid VALUES ('\\x000102030405060708090a0b0c0d0e0f1011')",
-                  FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")},
-        TableCase{"no_bytes", kData + "INSERT INTO scid VALUES ('')",
-                  FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID")},
-        TableCase{"text_field", "CREATE TABLE scid (Data text); INSERT INTO scid VALUES ('x')",
-                  FailureDialogue("Field 'data' cannot hold a GUID: its type is text, not bytea")},
-        TableCase{"no_data_field", "CREATE TABLE scid (Other bytea); INSERT INTO scid VALUES ('')",
-                  FailureDialogue("Field 'Data' not found")},
-        TableCase{"empty_without_data_field", "CREATE TABLE scid (Other bytea)",
-                  FailureDialogue("Field 'Data' not found")},
-        TableCase{"empty_with_a_required_field",
-                  "CREATE TABLE scid (Data bytea, \"Name\" text NOT NULL)",
-                  FailureDialogue("Field 'Name' must have a value")},
-        TableCase{"empty_with_a_generated_data_field",
-                  "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)",
-                  FailureDialogue("Field 'Data' cannot be modified")},
-        TableCase{"a_view_that_raises_notices",
-                  std::string("CREATE FUNCTION noisy() RETURNS bytea LANGUAGE plpgsql AS $$ BEGIN "
-                              "RAISE NOTICE 'a notice'; RAISE WARNING 'a warning'; RETURN ") +
-                      kCounting + "; END $$; CREATE VIEW scid AS SELECT noisy() AS Data",
-                  kCountingShown}),
-    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+// The server's notices and warnings stay off the console and standard error.
+TEST(PostgresqlTest, NoticesOfTheServerAreNotShown) {
+  TestDatabase db;
+  db.Execute(std::string("CREATE FUNCTION noisy() RETURNS bytea LANGUAGE plpgsql AS $$ BEGIN "
+                         "RAISE NOTICE 'a notice'; RAISE WARNING 'a warning'; RETURN ") +
+             kCounting + "; END $$; CREATE VIEW scid AS SELECT noisy() AS Data");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, kCountingShown);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+}
 
-// Over TCP and over the server's socket; with only the privileges to read and
-// add, and with columns that fill themselves in.
-TEST(PostgresqlTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
-  struct Case {
-    const char* name;
-    const char* sql;
-    bool socket;
-  };
-  const Case cases[] = {
-      {"one field over TCP", "CREATE TABLE scid (Data bytea)", false},
-      {"key and defaults over the socket",
-       "CREATE TABLE scid (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, Data bytea,"
-       " note text NOT NULL DEFAULT '')",
-       true},
-  };
-  for (const Case& c : cases) {
-    TestDatabase db;
-    db.Execute(c.sql);
-    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-    Sandbox sandbox;
-    UseServer(sandbox, c.socket ? db.SocketConnection() : db.TcpConnection(), kUser, kUserPassword);
-    RunResult first = sandbox.RunGuid("");
-    std::string guid = ShownGuid(first);
-    ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << c.name << ": " << first.out;
-    EXPECT_EQ(first.out, NoNoDialogue(guid)) << c.name;
-    EXPECT_EQ(first.err, "") << c.name;
-    EXPECT_EQ(sandbox.RunGuid("").out, first.out) << c.name;
-    EXPECT_EQ(db.Query("SELECT count(*), octet_length(Data) FROM scid GROUP BY 2"), "1|16\n")
-        << c.name;
-  }
+// Over the server's socket (the case table runs over TCP); with only the
+// privileges to read and add, and with columns that fill themselves in.
+TEST(PostgresqlTest, AnEmptyTableGetsOneFreshGuidOverTheSocket) {
+  TestDatabase db;
+  db.Execute(
+      "CREATE TABLE scid (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, Data bytea,"
+      " note text NOT NULL DEFAULT '')");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  Sandbox sandbox;
+  UseServer(sandbox, db.SocketConnection(), kUser, kUserPassword);
+  RunResult first = sandbox.RunGuid("");
+  std::string guid = ShownGuid(first);
+  ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << first.out;
+  EXPECT_EQ(first.out, NoNoDialogue(guid));
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(sandbox.RunGuid("").out, first.out);
+  EXPECT_EQ(db.Query("SELECT count(*), octet_length(Data) FROM scid GROUP BY 2"), "1|16\n");
 }
 
 // Another program's transaction stores the first record while this run waits
@@ -188,9 +163,6 @@ TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
     std::string shown;
   };
   const Case cases[] = {
-      {"select only, a record", kUser, "SELECT", true, kCountingShown},
-      {"select only, empty", kUser, "SELECT", false,
-       FailureDialogue("Cannot modify a read-only dataset")},
       {"read-only role, a record", kReadOnlyUser, "SELECT, INSERT", true, kCountingShown},
       {"read-only role, empty", kReadOnlyUser, "SELECT, INSERT", false,
        FailureDialogue("Cannot modify a read-only dataset")},

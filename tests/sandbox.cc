@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <regex>
 #include <stdexcept>
 
@@ -29,6 +30,21 @@ std::string ShownGuid(const RunResult& run) {
   std::smatch match;
   static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
   return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
+}
+
+std::string ImageOf(const std::string& guid_text) {
+  // The first three groups are stored least significant byte first.
+  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::string hex;
+  for (char c : guid_text) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+  }
+  std::string image(16, '\0');
+  for (int i = 0; i < 16; ++i) {
+    image[static_cast<std::size_t>(kOrder[i])] =
+        static_cast<char>(std::stoi(hex.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16));
+  }
+  return image;
 }
 
 Sandbox::Sandbox() {

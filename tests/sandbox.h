@@ -27,6 +27,8 @@ std::string NoNoDialogue(const std::string& guid_text);
 std::string FailureDialogue(const std::string& message);
 // The GUID text that a run showed, or "" when it showed none.
 std::string ShownGuid(const RunResult& run);
+// The 16-byte image of a GUID's text form.
+std::string ImageOf(const std::string& guid_text);
 
 class Sandbox {
  public:

@@ -3,105 +3,62 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "sandbox.h"
+#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 namespace {
 
 constexpr const char* kCountingHex = "000102030405060708090A0B0C0D0E0F";
 
-struct TableCase {
-  const char* name;
-  const char* sql;    // makes scid.db
-  std::string shown;  // the whole console output
+// Case tables as SQLite table files of a directory data source.
+class SqliteTables : public TableMaker {
+ public:
+  void Make(const TableSpec& spec, Sandbox& sandbox) override {
+    sandbox.MakeSqliteTable(
+        TableSql(spec, {Type, [](const std::string& bytes) { return "x'" + Hex(bytes) + "'"; }}));
+    if (spec.read_only) {
+      // Neither the file nor a journal beside it can be written.
+      chmod(sandbox.TablePath().c_str(), 0444);
+      chmod(sandbox.DataDir().c_str(), 0555);
+    }
+  }
+  std::string Contents(const Sandbox& sandbox) override { return ReadFile(sandbox.TablePath()); }
+  std::vector<std::string> StoredData(const Sandbox& sandbox) override {
+    return BytesOfHexLines(sandbox.Query("SELECT hex(Data) FROM scid"));
+  }
+
+ private:
+  static std::string Type(const Column& column) {
+    // A numbered column is an INTEGER PRIMARY KEY: the row id.
+    if (column.numbered && column.key == 0) throw std::invalid_argument("numbered, not a key");
+    if (!column.generated_from.empty()) {
+      return "BLOB GENERATED ALWAYS AS (\"" + column.generated_from + "\")";
+    }
+    switch (column.type) {
+      case ColumnType::kBytes:
+        return "BLOB";
+      case ColumnType::kText:
+        return "TEXT";
+      case ColumnType::kInteger:
+        return "INTEGER";
+      case ColumnType::kUntyped:
+        return "";
+    }
+    return "";
+  }
 };
 
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+const Engine kSqlite = {"SQLite", [] { return std::make_unique<SqliteTables>(); }};
 
-class StoredGuidTableTest : public ::testing::TestWithParam<TableCase> {};
-
-TEST_P(StoredGuidTableTest, ShowsTheFirstRecordAndChangesNothing) {
-  const TableCase& c = GetParam();
-  Sandbox sandbox;
-  sandbox.MakeSqliteTable(c.sql);
-  std::string before = ReadFile(sandbox.TablePath());
-  RunResult run = sandbox.RunGuid("");
-  EXPECT_EQ(run.out, c.shown);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
-}
+INSTANTIATE_TEST_SUITE_P(SQLite, StoredGuidCaseTest, CasesOn(kSqlite), CaseName);
 
 const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, StoredGuidTableTest,
-    ::testing::Values(
-        TableCase{"stored",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
-        TableCase{"field_name_in_capitals",
-                  "CREATE TABLE scid (DATA BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
-        TableCase{"blank", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (NULL)",
-                  kNullShown},
-        TableCase{"storage_order_without_key",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F'), (x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')",
-                  kCountingShown},
-        TableCase{
-            "primary_key_order",
-            "CREATE TABLE scid (k TEXT PRIMARY KEY, Data BLOB); INSERT INTO scid VALUES ('b', "
-            "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), ('a', x'000102030405060708090A0B0C0D0E0F')",
-            kCountingShown},
-        TableCase{"composite_key_order",
-                  "CREATE TABLE scid (a INT, b INT, Data BLOB, PRIMARY KEY (b, a)); INSERT INTO "
-                  "scid VALUES (1, 2, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'), (2, 1, "
-                  "x'000102030405060708090A0B0C0D0E0F')",
-                  kCountingShown},
-        TableCase{"no_data_field",
-                  "CREATE TABLE scid (Other BLOB); INSERT INTO scid VALUES (x'00')",
-                  FailureDialogue("Field 'Data' not found")},
-        TableCase{"wrong_length",
-                  "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
-                  "(x'000102030405060708090A0B0C0D0E0F1011')",
-                  FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")},
-        TableCase{"text_value",
-                  "CREATE TABLE scid (Data); INSERT INTO scid VALUES ('0123456789abcdef')",
-                  FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")},
-        TableCase{"empty_without_data_field", "CREATE TABLE scid (Other BLOB)",
-                  FailureDialogue("Field 'Data' not found")},
-        TableCase{"empty_with_a_required_field",
-                  "CREATE TABLE scid (Data BLOB, Name TEXT NOT NULL)",
-                  FailureDialogue("Field 'Name' must have a value")},
-        TableCase{"empty_with_a_generated_data_field",
-                  "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))",
-                  FailureDialogue("Field 'Data' cannot be modified")}),
-    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
-
-TEST(StoredGuidTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
-  const char* tables[] = {
-      "CREATE TABLE scid (Data BLOB)",
-      "CREATE TABLE scid (id INTEGER PRIMARY KEY, Data BLOB, Note TEXT NOT NULL DEFAULT '')",
-  };
-  for (const char* sql : tables) {
-    Sandbox sandbox;
-    sandbox.MakeSqliteTable(sql);
-    RunResult first = sandbox.RunGuid("");
-    std::string guid = ShownGuid(first);
-    ASSERT_TRUE(std::regex_match(guid, std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-"
-                                                  "[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}")))
-        << first.out;
-    EXPECT_EQ(first.out, NoNoDialogue(guid));
-    EXPECT_EQ(sandbox.RunGuid("").out, first.out);
-    EXPECT_EQ(sandbox.Query("SELECT count(*), length(Data) FROM scid"), "1|16\n");
-  }
-}
 
 TEST(StoredGuidTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
   Sandbox sandbox;
@@ -164,35 +121,6 @@ TEST(StoredGuidTest, AFileWithoutTheTableIsAFailure) {
   sandbox.MakeSqliteTable("CREATE TABLE other (Data BLOB)");
   EXPECT_EQ(sandbox.RunGuid("").out,
             FailureDialogue("Table file " + sandbox.TablePath() + " holds no table named scid"));
-}
-
-// A table file that can only be read reads as usual and refuses to store.
-TEST(StoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
-  struct Case {
-    const char* name;
-    std::string sql;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"holding a record",
-       std::string("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'") + kCountingHex +
-           "')",
-       kCountingShown},
-      {"empty", "CREATE TABLE scid (Data BLOB)",
-       FailureDialogue("Cannot modify a read-only dataset")},
-  };
-  for (const Case& c : cases) {
-    Sandbox sandbox;
-    sandbox.MakeSqliteTable(c.sql);
-    std::string before = ReadFile(sandbox.TablePath());
-    chmod(sandbox.TablePath().c_str(), 0444);
-    chmod(sandbox.DataDir().c_str(), 0555);
-    RunOptions options = sandbox.GuidRun("");
-    options.before_exec = DropFileModeOverride;
-    RunResult run = RunProgram(options);
-    EXPECT_EQ(run.out, c.shown) << c.name;
-    EXPECT_EQ(ReadFile(sandbox.TablePath()), before) << c.name;
-  }
 }
 
 TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {

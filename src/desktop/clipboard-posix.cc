@@ -42,32 +42,23 @@ std::vector<Command> Helpers() {
 #endif
 }
 
-// The desktop's clipboard, reached through a helper program that takes the
-// clipboard (emptying it of every earlier format) and keeps serving the text
-// after this program has ended.
-class HelperClipboard : public TClipboard {
- public:
-  void SetAsText(std::string_view text) override {
-    for (const Command& helper : Helpers()) {
-      switch (RunHelper(helper, text, kHelperTimeLimit)) {
-        case HelperOutcome::kDone:
-          return;
-        case HelperOutcome::kFailed:
-          continue;  // not installed, or no clipboard there: the next one may do
-        case HelperOutcome::kTimedOut:
-          // A frozen display: the next helper would wait on it the same way.
-          throw Exception("Cannot open clipboard");
-      }
-    }
-    throw Exception("Cannot open clipboard");
-  }
-};
-
 }  // namespace
 
-TClipboard& Clipboard() {
-  static HelperClipboard clipboard;
-  return clipboard;
+// Reached through a helper program that takes the clipboard (emptying it of
+// every earlier format) and keeps serving the text after this program has ended.
+void SystemClipboard::SetAsText(std::string_view text) {
+  for (const Command& helper : Helpers()) {
+    switch (RunHelper(helper, text, kHelperTimeLimit)) {
+      case HelperOutcome::kDone:
+        return;
+      case HelperOutcome::kFailed:
+        continue;  // not installed, or no clipboard there: the next one may do
+      case HelperOutcome::kTimedOut:
+        // A frozen display: the next helper would wait on it the same way.
+        throw Exception("Cannot open clipboard");
+    }
+  }
+  throw Exception("Cannot open clipboard");
 }
 
 }  // namespace orvantis

@@ -14,7 +14,10 @@ class TClipboard {
   virtual void SetAsText(std::string_view text) = 0;
 };
 
-// The program's one clipboard object, made on first use.
-TClipboard& Clipboard();
+// The desktop's own clipboard.
+class SystemClipboard final : public TClipboard {
+ public:
+  void SetAsText(std::string_view text) override;
+};
 
 }  // namespace orvantis

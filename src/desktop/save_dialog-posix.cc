@@ -6,8 +6,8 @@
 
 namespace orvantis {
 
-bool TSaveDialog::Execute() {
-  const SaveDialogSettings& s = settings_;
+bool SystemSaveFileDialog::Execute(SaveDialogSettings& settings) {
+  const SaveDialogSettings& s = settings;
   OrvSaveDialogSettings c_settings = {s.filter.c_str(),      s.filter_index,
                                       s.default_ext.c_str(), s.options,
                                       s.initial_dir.c_str(), s.title.c_str()};
@@ -18,7 +18,7 @@ bool TSaveDialog::Execute() {
   CheckedCall([&](OrvFailure* failure) {
     return module.execute_save_dialog(&c_settings, file_name, sizeof file_name, &accepted, failure);
   });
-  if (accepted) settings_.file_name = file_name;
+  if (accepted) settings.file_name = file_name;
   return accepted != 0;
 }
 

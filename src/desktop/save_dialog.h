@@ -28,17 +28,33 @@ struct SaveDialogSettings {
   std::string title;        // empty: the dialog's own
 };
 
+// The platform's save-file dialog, which TSaveDialog shows: the system's own,
+// or a test's stand-in.
+class SaveFileDialog {
+ public:
+  virtual ~SaveFileDialog() = default;
+  // Shows a dialog with `settings` and waits until the user closes it. True
+  // when a name was accepted: settings.file_name then holds its full path (at
+  // most kMaxPath bytes). False on a cancel, and when no dialog can be shown.
+  virtual bool Execute(SaveDialogSettings& settings) = 0;
+};
+
+class SystemSaveFileDialog final : public SaveFileDialog {
+ public:
+  bool Execute(SaveDialogSettings& settings) override;
+};
+
+// One dialog: its settings, shown through the platform's dialog.
 class TSaveDialog {
  public:
+  explicit TSaveDialog(SaveFileDialog& platform) : platform_(platform) {}
+
   SaveDialogSettings& Settings() { return settings_; }
   const std::string& FileName() const { return settings_.file_name; }
-
-  // Shows the dialog and waits until the user closes it. True when a name was
-  // accepted: FileName() then holds its full path (at most kMaxPath bytes).
-  // False on a cancel, and when no dialog can be shown.
-  bool Execute();
+  bool Execute() { return platform_.Execute(settings_); }
 
  private:
+  SaveFileDialog& platform_;
   SaveDialogSettings settings_;
 };
 

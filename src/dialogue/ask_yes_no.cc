@@ -1,5 +1,7 @@
 #include "dialogue/ask_yes_no.h"
 
+#include "dialogue/yes_answer.h"
+
 namespace orvantis {
 
 bool AskYesNo(Console& console, std::string_view prompt) {

@@ -3,6 +3,7 @@
 
 #include "dialogue/ask_yes_no.h"
 #include "dialogue/report_failure.h"
+#include "dialogue/yes_answer.h"
 #include "runtime/exception.h"
 
 namespace orvantis {

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "desktop/desktop.h"
 #include "desktop/terminal_prompts.h"
 #include "dialogue/run.h"
 #include "identifier/guid.h"
@@ -20,7 +21,10 @@ int main() {
     EngineServices services;
     services.prompts = &ProgramPrompts();
     services.open_sqlite_file = &sqlite::OpenSqliteTable;
-    RunDialogue(console, generator, services);
+    SystemClipboard clipboard;
+    SystemSaveFileDialog save_dialog;
+    SystemTextFileOpener text_files;
+    RunDialogue(console, generator, services, Desktop{clipboard, save_dialog, text_files});
     return 0;
   } catch (const Exception& failure) {
     ReportEscapedFailure(failure.Kind(), failure.Message());

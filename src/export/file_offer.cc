@@ -1,10 +1,9 @@
 #include "export/file_offer.h"
 
+#include <memory>
 #include <string>
 
-#include "desktop/save_dialog.h"
 #include "dialogue/ask_yes_no.h"
-#include "runtime/text_file.h"
 #include "runtime/try_finally.h"
 
 namespace orvantis {
@@ -26,25 +25,26 @@ void ConfigureForText(SaveDialogSettings& settings) {
 
 // Writes the text to a fresh file; the close runs, and is tested, whether or
 // not the write succeeded.
-void SaveText(const std::string& path, const Guid& guid) {
-  TextFile file(path);
-  TryFinally([&] { file.Write(GuidToText(guid)); }, [&] { file.Close(); });
+void SaveText(TextFileOpener& files, const std::string& path, const Guid& guid) {
+  std::unique_ptr<OutputFile> file = files.OpenForWriting(path);
+  TryFinally([&] { file->Write(GuidToText(guid)); }, [&] { file->Close(); });
 }
 
 }  // namespace
 
-void OfferFileSave(Console& console, const Guid& guid) {
+void OfferFileSave(Console& console, const Guid& guid, SaveFileDialog& platform,
+                   TextFileOpener& files) {
   if (!AskYesNo(console, "Would you like to save this GUID to file? (Enter 'Y' or 'N') ")) {
     WriteNotSaved(console);
     return;
   }
-  TSaveDialog dialog;  // exists only after the yes; released on every path
+  TSaveDialog dialog(platform);  // exists only after the yes; released on every path
   ConfigureForText(dialog.Settings());
   if (!dialog.Execute()) {
     WriteNotSaved(console);
     return;
   }
-  SaveText(dialog.FileName(), guid);
+  SaveText(files, dialog.FileName(), guid);
   console.out.WriteLine("GUID saved to file \"" + dialog.FileName() + "\".");
   console.out.WriteEmptyLine();
 }

@@ -1,9 +1,5 @@
 #include "runtime/console.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "runtime/io_error.h"
@@ -12,10 +8,16 @@ namespace orvantis {
 
 namespace {
 
-// A stream is opened on its first use: a descriptor that is not open cannot be.
-bool DescriptorUsable(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0;
+// A stream is opened on its first use: one that is not open cannot be, and
+// every step on it fails.
+NativeStream OpenOnFirstUse(bool* opened, NativeStream* stream,
+                            const std::optional<NativeStream>& given, StandardStream which) {
+  if (!*opened) {
+    *stream = given ? CheckStream(*given, which) : OpenStandardStream(which);
+    *opened = true;
+  }
+  if (*stream == kNoStream) throw IoError(kStreamNotOpen);
+  return *stream;
 }
 
 }  // namespace
@@ -25,34 +27,21 @@ void ConsoleOutput::WriteLine(std::string_view text) { WriteStep(text, kLineBrea
 void ConsoleOutput::WritePrompt(std::string_view text) { WriteStep(text, {}); }
 
 void ConsoleOutput::WriteStep(std::string_view text, std::string_view line_break) {
-  if (!opened_) {
-    usable_ = DescriptorUsable(fd_);
-    opened_ = true;
-  }
-  if (!usable_) throw IoError(kStreamNotOpen);
+  NativeStream stream = OpenOnFirstUse(&opened_, &stream_, given_, StandardStream::kOutput);
   // One write for the whole step, so that the step is flushed as a unit.
   std::string step;
   step.reserve(text.size() + line_break.size());
   step.append(text).append(line_break);
-  WriteAll(fd_, step);
+  WriteAll(stream, step);
 }
 
 bool ConsoleInput::Fill() {
   if (at_end_) return false;
-  if (!opened_) {
-    usable_ = DescriptorUsable(fd_);
-    opened_ = true;
-  }
-  if (!usable_) throw IoError(kStreamNotOpen);
-  for (;;) {
-    ssize_t n = read(fd_, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw SystemIoError(errno);
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    if (n == 0) at_end_ = true;
-    return n > 0;
-  }
+  NativeStream stream = OpenOnFirstUse(&opened_, &stream_, given_, StandardStream::kInput);
+  pos_ = 0;
+  end_ = ReadSome(stream, buffer_.data(), buffer_.size());
+  if (end_ == 0) at_end_ = true;
+  return end_ > 0;
 }
 
 void ConsoleInput::ReadLine(const Consumer& consume) {

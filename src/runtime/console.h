@@ -5,7 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
+
+#include "runtime/system_stream.h"
 
 namespace orvantis {
 
@@ -20,7 +23,10 @@ inline constexpr std::string_view kLineBreak = "\n";
 // EInOutError at once.
 class ConsoleOutput {
  public:
-  explicit ConsoleOutput(int fd = 1) : fd_(fd) {}
+  // Standard output, opened on the first step.
+  ConsoleOutput() = default;
+  // An open stream of the system instead (a pipe's end in tests).
+  explicit ConsoleOutput(NativeStream stream) : given_(stream) {}
 
   void WriteLine(std::string_view text);
   void WriteEmptyLine() { WriteLine({}); }
@@ -29,9 +35,9 @@ class ConsoleOutput {
  private:
   void WriteStep(std::string_view text, std::string_view line_break);
 
-  int fd_;
+  std::optional<NativeStream> given_;
   bool opened_ = false;
-  bool usable_ = false;
+  NativeStream stream_ = kNoStream;
 };
 
 // Standard input, read as answer lines. An answer ends at CR, LF or CR LF; after
@@ -41,7 +47,9 @@ class ConsoleInput {
  public:
   using Consumer = std::function<void(std::string_view piece)>;
 
-  explicit ConsoleInput(int fd = 0) : fd_(fd) {}
+  // Standard input, opened on the first read.
+  ConsoleInput() = default;
+  explicit ConsoleInput(NativeStream stream) : given_(stream) {}
 
   // Reads one answer line and hands its bytes, without the line break, to
   // `consume` piece by piece: an answer of any length is never held whole.
@@ -51,9 +59,9 @@ class ConsoleInput {
  private:
   bool Fill();  // false at the end of input
 
-  int fd_;
+  std::optional<NativeStream> given_;
   bool opened_ = false;
-  bool usable_ = false;
+  NativeStream stream_ = kNoStream;
   bool at_end_ = false;
   bool drop_line_feed_ = false;
   std::size_t pos_ = 0;

@@ -1,9 +1,5 @@
 #include "runtime/io_error.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace orvantis {
 
 std::string IoErrorMessage(int error_number) {
@@ -29,53 +25,6 @@ std::string IoErrorMessage(int error_number) {
 
 EInOutError IoError(int error_number) {
   return EInOutError(error_number, IoErrorMessage(error_number));
-}
-
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemIoError(errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-EInOutError SystemIoError(int saved_errno) {
-  return EInOutError(saved_errno, "I/O error " + std::to_string(saved_errno));
-}
-
-namespace {
-
-// True when the folder that would hold `path` is missing (or is no folder).
-bool ParentMissing(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos) return false;  // the current directory exists
-  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-EInOutError OpenError(int saved_errno, const std::string& path, bool creating) {
-  switch (saved_errno) {
-    case ENOENT:
-      if (creating || ParentMissing(path)) return IoError(3);
-      return IoError(2);
-    case ENOTDIR:
-      return IoError(3);
-    case EMFILE:
-    case ENFILE:
-      return IoError(4);
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return IoError(5);
-    default:
-      return SystemIoError(saved_errno);
-  }
 }
 
 }  // namespace orvantis

@@ -17,18 +17,17 @@ std::string IoErrorMessage(int error_number);
 // The failure with one of the table's numbers (a mapped cause, or our own number).
 EInOutError IoError(int error_number);
 
-// The failure of a read, write or close that the system rejected with `saved_errno`:
-// always "I/O error N" with the system's number, even where N is in the table
-// (Linux's EIO is 5, which is no refused access).
-EInOutError SystemIoError(int saved_errno);
+// The failure of a read, write or close that the system rejected with `error`
+// (errno on POSIX, GetLastError() on Windows). On POSIX always "I/O error N"
+// with the system's number, even where N is in the table (Linux's EIO is 5,
+// which is no refused access); on Windows the table was written for the
+// system's own codes, so 2 to 5 give their messages.
+EInOutError SystemIoError(int error);
 
-// The failure of opening or creating `path`, worked out from the system's errno
-// (a missing file, a missing folder on the path, too many open files, refused
-// access); any other cause keeps its errno.
-EInOutError OpenError(int saved_errno, const std::string& path, bool creating);
-
-// Writes all of `data` to `fd`, retrying interrupted and partial writes; a
-// write that the system rejects raises SystemIoError.
-void WriteAll(int fd, std::string_view data);
+// The failure of opening or creating `path`. On POSIX it is worked out from
+// errno (a missing file, a missing folder on the path, too many open files,
+// refused access; any other cause keeps its errno); on Windows the system's
+// code is the number.
+EInOutError OpenError(int error, const std::string& path, bool creating);
 
 }  // namespace orvantis

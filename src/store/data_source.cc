@@ -1,16 +1,14 @@
 #include "store/data_source.h"
 
-#include <errno.h>
 #include <ini.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <strings.h>
 
-#include <memory>
+#include <cctype>
 #include <optional>
 
 #include "runtime/exception.h"
+#include "store/file_system.h"
 
 namespace orvantis {
 
@@ -19,29 +17,11 @@ namespace {
 // The parser's line buffer, newline and terminating zero included.
 constexpr std::size_t kMaxLine = INI_MAX_LINE;
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::string UserFile() {
-  std::string config = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "") + "/.config");
-  return config + "/orvantis/datasources.ini";
-}
-
-std::string DirectoryOf(const std::string& file) {
-  std::string::size_type slash = file.find_last_of('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // A relative path is relative to the folder of the file that names it; an
 // empty one stays empty (the current directory).
 std::string ResolvePath(const std::string& path, const std::string& file) {
-  if (path.empty() || path[0] == '/') return path;
-  std::string dir = DirectoryOf(file);
-  if (dir.empty()) return path;
-  return dir.back() == '/' ? dir + path : dir + "/" + path;
+  if (path.empty() || IsAbsolutePath(path)) return path;
+  return JoinPath(DirectoryPart(file), path);
 }
 
 std::string Upper(std::string text) {
@@ -123,28 +103,26 @@ bool SameName(const std::string& a, const std::string& b) {
 std::vector<DataSourceFile> DataSourceFiles() {
   const char* only = getenv("ORVANTIS_DATASOURCES");
   if (only != nullptr && *only != '\0') return {{only, true}};
-  return {{UserFile(), false}, {"/etc/orvantis/datasources.ini", false}};
+  std::vector<DataSourceFile> files;
+  for (const std::string& path : DefaultDataSourceFiles()) files.push_back({path, false});
+  return files;
 }
 
-std::string WritableDataSourceFile() { return DataSourceFiles().front().path; }
+std::string WritableDataSourceFile() {
+  std::vector<DataSourceFile> files = DataSourceFiles();
+  if (files.empty()) throw EDBEngineError("No place for a data source file is known");
+  return files.front().path;
+}
 
 namespace {
 
 // The file's whole text; nothing when it is not there and need not be.
-std::optional<std::string> ReadWholeFile(const DataSourceFile& file) {
-  std::unique_ptr<FILE, int (*)(FILE*)> stream(fopen(file.path.c_str(), "re"), fclose);
-  if (!stream) {
-    int saved = errno;
-    if (saved == ENOENT && !file.required) return std::nullopt;
-    throw EDBEngineError("Cannot read the data source file " + file.path + ": " + strerror(saved));
-  }
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, stream.get())) text.append(buffer, n);
-  if (ferror(stream.get())) {
-    throw EDBEngineError("Cannot read the data source file " + file.path + ": " + strerror(errno));
-  }
-  return text;
+std::optional<std::string> ReadDefinitions(const DataSourceFile& file) {
+  bool missing = false;
+  std::string why;
+  std::optional<std::string> text = ReadWholeFile(file.path, &missing, &why);
+  if (text || (missing && !file.required)) return text;
+  throw EDBEngineError("Cannot read the data source file " + file.path + ": " + why);
 }
 
 // The parser reads a longer line as two and would take the first part's value
@@ -165,7 +143,7 @@ int FirstTooLongLine(const std::string& text) {
 }  // namespace
 
 std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
-  std::optional<std::string> text = ReadWholeFile(file);
+  std::optional<std::string> text = ReadDefinitions(file);
   if (!text) return {};
   ParseState state{&file, {}, {}, {}};
   int bad_line = FirstTooLongLine(*text);

@@ -1,7 +1,7 @@
 // Named data sources, read from INI files as database driver managers do: the
 // file named by $ORVANTIS_DATASOURCES alone when it is set, otherwise the user's
-// ${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini and then the system's
-// /etc/orvantis/datasources.ini; the first file that defines a name wins.
+// file and then the system's (DefaultDataSourceFiles); the first file that
+// defines a name wins.
 // Section names are data source names, matched without regard to case.
 #pragma once
 
@@ -21,6 +21,11 @@ struct DataSource {
   std::string user;        // server data sources: shown in the login prompt
   std::string defined_in;  // the file that defines it
 };
+
+// The system's places for data-source files, the user's first:
+// ${XDG_CONFIG_HOME:-~/.config}/orvantis/ and /etc/orvantis/ on POSIX,
+// %APPDATA%\Orvantis\ and %PROGRAMDATA%\Orvantis\ on Windows.
+std::vector<std::string> DefaultDataSourceFiles();
 
 // The files to read, in order, and whether each must exist.
 struct DataSourceFile {

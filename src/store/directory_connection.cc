@@ -1,12 +1,8 @@
 #include "store/directory_connection.h"
 
-#include <errno.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "runtime/exception.h"
 #include "store/engine_import.h"
+#include "store/file_system.h"
 #include "store/table_file.h"
 
 namespace orvantis {
@@ -21,8 +17,8 @@ class DirectoryConnection : public Connection {
   // Present means a file, not a directory, of that name.
   bool TableExists(const std::string& table_name) override {
     std::optional<std::string> path = FindTableFile(directory_, table_name);
-    struct stat st;
-    return path && stat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    std::string why;
+    return path && KindOf(*path, &why) == PathKind::kFile;
   }
 
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
@@ -54,15 +50,7 @@ class DirectoryConnection : public Connection {
 std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
                                              const EngineServices& services) {
   std::string shown = source.path.empty() ? "." : source.path;
-  struct stat st;
-  std::string why;
-  if (stat(shown.c_str(), &st) != 0) {
-    why = strerror(errno);
-  } else if (!S_ISDIR(st.st_mode)) {
-    why = "not a directory";
-  } else if (access(shown.c_str(), R_OK | X_OK) != 0) {
-    why = strerror(errno);
-  }
+  std::string why = WhyNoReadableDirectory(shown);
   if (!why.empty()) {
     throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" + source.name +
                          "': " + why);

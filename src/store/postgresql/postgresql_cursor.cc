@@ -59,9 +59,14 @@ std::uint32_t BigEndian32(const char* bytes) {
 class PostgresqlCursor : public Cursor {
  public:
   PostgresqlCursor(PGconn* connection, TableShape shape)
-      : connection_(connection), shape_(std::move(shape)), select_(FirstRecordQuery()) {}
+      : connection_(connection),
+        shape_(std::move(shape)),
+        select_(FirstRecordQuery(connection_, shape_)) {}
 
-  void Open() { ReadFirstRecord(); }
+  void Open(ResultHandle first_record) {
+    if (!first_record) return ReadFirstRecord();
+    TakeFirstRecord(first_record.get());
+  }
 
   const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
   bool IsEmpty() override { return !has_record_; }
@@ -73,10 +78,10 @@ class PostgresqlCursor : public Cursor {
   void Close() override;
 
  private:
-  std::string FirstRecordQuery() const;
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
                     Format format = Format::kText);
   void ReadFirstRecord();
+  void TakeFirstRecord(const PGresult* result);
   bool StartWrite();
   void Insert();
   void FinishWrite();
@@ -93,21 +98,6 @@ class PostgresqlCursor : public Cursor {
   bool conflicted_ = false;
 };
 
-// Of each bytea field only its length and its first 16 bytes travel; fields of
-// other types are never fetched. Primary-key order where there is a key, else
-// the first record as stored.
-std::string PostgresqlCursor::FirstRecordQuery() const {
-  std::string columns;
-  for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
-    if (!shape_.is_bytes[i]) continue;
-    std::string column = QuoteIdentifier(connection_, shape_.fields[i].name);
-    columns += (columns.empty() ? "" : ", ") +
-               ("octet_length(" + column + "), substring(" + column + " from 1 for 16)");
-  }
-  if (columns.empty()) columns = "true";
-  return "SELECT " + columns + " FROM " + shape_.quoted_name + shape_.order_by + " LIMIT 1";
-}
-
 ResultHandle PostgresqlCursor::Step(const std::string& sql,
                                     const std::vector<Parameter>& parameters, Format format) {
   ResultHandle result = Run(connection_, sql, parameters, format);
@@ -121,19 +111,22 @@ ResultHandle PostgresqlCursor::Step(const std::string& sql,
 
 void PostgresqlCursor::ReadFirstRecord() {
   ResultHandle result = Step(select_, {}, Format::kBinary);
-  has_record_ = PQntuples(result.get()) > 0;
+  TakeFirstRecord(result.get());
+}
+
+void PostgresqlCursor::TakeFirstRecord(const PGresult* result) {
+  has_record_ = PQntuples(result) > 0;
   values_.assign(shape_.fields.size(), FieldValue{});
   if (!has_record_) return;
   int column = 0;
   for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
     if (!shape_.is_bytes[i]) continue;
     FieldValue& value = values_[i];
-    const PGresult* row = result.get();
-    value.blank = PQgetisnull(row, 0, column) != 0;
-    if (!value.blank && PQgetlength(row, 0, column) == 4) {
-      value.length = BigEndian32(PQgetvalue(row, 0, column));
-      std::size_t size = static_cast<std::size_t>(PQgetlength(row, 0, column + 1));
-      std::memcpy(value.head.data(), PQgetvalue(row, 0, column + 1),
+    value.blank = PQgetisnull(result, 0, column) != 0;
+    if (!value.blank && PQgetlength(result, 0, column) == 4) {
+      value.length = BigEndian32(PQgetvalue(result, 0, column));
+      std::size_t size = static_cast<std::size_t>(PQgetlength(result, 0, column + 1));
+      std::memcpy(value.head.data(), PQgetvalue(result, 0, column + 1),
                   std::min(size, value.head.size()));
     }
     column += 2;
@@ -237,9 +230,9 @@ void PostgresqlCursor::Close() {
 
 }  // namespace
 
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape) {
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape, ResultHandle first_record) {
   auto cursor = std::make_unique<PostgresqlCursor>(connection, std::move(shape));
-  cursor->Open();
+  cursor->Open(std::move(first_record));
   return cursor;
 }
 

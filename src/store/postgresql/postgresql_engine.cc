@@ -19,29 +19,30 @@ class PostgresqlConnection : public Connection {
  public:
   explicit PostgresqlConnection(ConnectionHandle connection) : connection_(std::move(connection)) {}
 
-  bool TableExists(const std::string& table_name) override { return Describe(table_name).present; }
+  bool TableExists(const std::string& table_name) override {
+    described_ = DescribeTableReadingAhead(connection_.get(), table_name);
+    described_name_ = table_name;
+    return described_->shape.present;
+  }
 
-  // The open uses the description that the existence test fetched.
+  // The open uses the description (and the first record) that the existence
+  // test fetched.
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
-    TableShape shape = described_name_ == table_name && described_
-                           ? std::move(*described_)
-                           : DescribeTable(connection_.get(), table_name);
+    DescribedTable described =
+        described_name_ == table_name && described_
+            ? std::move(*described_)
+            : DescribedTable{DescribeTable(connection_.get(), table_name), nullptr};
     described_.reset();
-    if (!shape.present) {
+    if (!described.shape.present) {
       throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");
     }
-    return postgresql::OpenTable(connection_.get(), std::move(shape));
+    return postgresql::OpenTable(connection_.get(), std::move(described.shape),
+                                 std::move(described.first_record));
   }
 
  private:
-  const TableShape& Describe(const std::string& table_name) {
-    described_ = DescribeTable(connection_.get(), table_name);
-    described_name_ = table_name;
-    return *described_;
-  }
-
   ConnectionHandle connection_;
-  std::optional<TableShape> described_;
+  std::optional<DescribedTable> described_;
   std::string described_name_;
 };
 

@@ -13,21 +13,21 @@ std::string WithoutTrailingLineBreaks(std::string text) {
 
 }  // namespace
 
-ResultHandle Run(PGconn* connection, const std::string& sql,
-                 const std::vector<Parameter>& parameters, Format format) {
-  std::vector<Oid> types;
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-  std::vector<int> formats;
+ParameterArrays::ParameterArrays(const std::vector<Parameter>& parameters) {
   for (const Parameter& parameter : parameters) {
     types.push_back(parameter.type);
     values.push_back(parameter.value.data());
     lengths.push_back(static_cast<int>(parameter.value.size()));
     formats.push_back(parameter.binary ? 1 : 0);
   }
-  ResultHandle result(PQexecParams(connection, sql.c_str(), static_cast<int>(parameters.size()),
-                                   types.data(), values.data(), lengths.data(), formats.data(),
-                                   static_cast<int>(format)));
+}
+
+ResultHandle Run(PGconn* connection, const std::string& sql,
+                 const std::vector<Parameter>& parameters, Format format) {
+  ParameterArrays arrays(parameters);
+  ResultHandle result(PQexecParams(connection, sql.c_str(), arrays.count(), arrays.types.data(),
+                                   arrays.values.data(), arrays.lengths.data(),
+                                   arrays.formats.data(), static_cast<int>(format)));
   if (!result) throw EDBEngineError(ConnectionErrorText(connection));
   return result;
 }

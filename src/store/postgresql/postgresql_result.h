@@ -30,6 +30,18 @@ struct Parameter {
 
 enum class Format { kText = 0, kBinary = 1 };
 
+// Parameters in the arrays that libpq takes; they point into the parameters,
+// which must outlive them.
+struct ParameterArrays {
+  explicit ParameterArrays(const std::vector<Parameter>& parameters);
+  int count() const { return static_cast<int>(values.size()); }
+
+  std::vector<Oid> types;
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+};
+
 // Runs `sql` with its parameters (never spliced into the text) and gives the
 // result, which may hold an error. A failure only when libpq gives no result at
 // all (the connection is lost, memory ran out).

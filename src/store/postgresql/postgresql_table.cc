@@ -1,10 +1,11 @@
 #include "store/postgresql/postgresql_table.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "runtime/exception.h"
-#include "store/postgresql/postgresql_result.h"
+#include "store/postgresql/postgresql_pipeline.h"
 
 namespace orvantis::postgresql {
 
@@ -98,13 +99,16 @@ void RefuseHiddenTable(PGconn* connection, const std::string& name) {
   }
 }
 
-}  // namespace
+// True when the first column is the one bytea column and there is no primary
+// key: the first record as stored, of that column alone.
+bool ReadAheadFits(const TableShape& shape) {
+  return shape.present && shape.order_by.empty() && !shape.is_bytes.empty() &&
+         std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 && shape.is_bytes[0];
+}
 
-TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
-  std::string name = ServerTableName(table_name);
-  std::string quoted = QuoteIdentifier(connection, name);
-  ResultHandle result = Execute(connection, kDescribe, {{quoted}});
-  const PGresult* rows = result.get();
+// The shape that kDescribe's rows give for the table `name`.
+TableShape ShapeOf(PGconn* connection, const std::string& name, const std::string& quoted,
+                   const PGresult* rows) {
   TableShape shape;
   if (PQntuples(rows) == 0 || !Flag(rows, 0, kPresent)) {
     RefuseHiddenTable(connection, name);
@@ -128,6 +132,50 @@ TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
   }
   if (!PQgetisnull(rows, 0, kKey)) shape.order_by = OrderBy(connection, Text(rows, 0, kKey), names);
   return shape;
+}
+
+}  // namespace
+
+TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
+  std::string name = ServerTableName(table_name);
+  std::string quoted = QuoteIdentifier(connection, name);
+  ResultHandle result = Execute(connection, kDescribe, {{quoted}});
+  return ShapeOf(connection, name, quoted, result.get());
+}
+
+DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name) {
+  std::string name = ServerTableName(table_name);
+  std::string quoted = QuoteIdentifier(connection, name);
+  // The first column is read by its place, so that the read does not depend
+  // on how its name is spelt ("Data", or data when the table was made
+  // without quotes); it gives what FirstRecordQuery gives wherever
+  // ReadAheadFits holds.
+  const std::string read_ahead =
+      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 1";
+  // The description runs first, in a transaction of its own: its settings
+  // hold for the read, and stay when the read fails.
+  std::vector<ResultHandle> results =
+      RunTogether(connection, {{kDescribe, {{quoted}}}, {read_ahead, {}, Format::kBinary}});
+  if (!Succeeded(results[0].get())) {
+    throw EDBEngineError(ErrorText(results[0].get(), connection));
+  }
+  DescribedTable described{ShapeOf(connection, name, quoted, results[0].get()), nullptr};
+  if (ReadAheadFits(described.shape) && Succeeded(results[1].get())) {
+    described.first_record = std::move(results[1]);
+  }
+  return described;
+}
+
+std::string FirstRecordQuery(PGconn* connection, const TableShape& shape) {
+  std::string columns;
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (!shape.is_bytes[i]) continue;
+    std::string column = QuoteIdentifier(connection, shape.fields[i].name);
+    columns += (columns.empty() ? "" : ", ") +
+               ("octet_length(" + column + "), substring(" + column + " from 1 for 16)");
+  }
+  if (columns.empty()) columns = "true";
+  return "SELECT " + columns + " FROM " + shape.quoted_name + shape.order_by + " LIMIT 1";
 }
 
 }  // namespace orvantis::postgresql

@@ -1,5 +1,6 @@
 // A table of a PostgreSQL data source: its description from the catalogs (one
-// round trip, which is also the existence test) and the open table.
+// round trip, which is also the existence test, and which reads the first
+// record too when the table has the usual shape) and the open table.
 #pragma once
 
 #include <libpq-fe.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "store/engine.h"
+#include "store/postgresql/postgresql_result.h"
 
 namespace orvantis::postgresql {
 
@@ -28,8 +30,25 @@ std::string ServerTableName(const std::string& table_name);
 // finds nothing; every error of the server is a failure.
 TableShape DescribeTable(PGconn* connection, const std::string& table_name);
 
-// Opens a present table with its first record current. `connection` must
-// outlive the cursor.
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape);
+// The description, and the first record read in the same round trip when the
+// table has the usual shape (the bytea field first and no other, no primary
+// key), as the data-source tool makes it; the record is null for any other
+// shape, and when reading it failed (it is then read again, and fails with its
+// own message).
+struct DescribedTable {
+  TableShape shape;
+  ResultHandle first_record;
+};
+DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name);
+
+// The query of the first record. Of each bytea field only its length and its
+// first 16 bytes travel; fields of other types are never fetched. Primary-key
+// order where there is a key, else the first record as stored.
+std::string FirstRecordQuery(PGconn* connection, const TableShape& shape);
+
+// Opens a present table with its first record current: `first_record` when
+// it was read ahead. `connection` must outlive the cursor.
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape,
+                                  ResultHandle first_record = nullptr);
 
 }  // namespace orvantis::postgresql

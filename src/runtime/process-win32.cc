@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include <string>
+
+#include "runtime/console.h"
+#include "runtime/process.h"
+
+namespace orvantis {
+
+// The system shows no message box of its own for a failed disk or a missing
+// library, and libraries are never looked for in the current directory: the
+// program loads its modules by full path from its own folder.
+void PrepareProcess() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  SetDllDirectoryW(L"");
+}
+
+void ReportEscapedFailure(std::string_view kind, std::string_view message) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  std::string report;
+  report.append(kind).append(": ").append(message).append(kLineBreak);
+  const char* data = report.data();
+  DWORD left = static_cast<DWORD>(report.size());
+  while (left > 0) {
+    DWORD written = 0;
+    if (!WriteFile(out, data, left, &written, nullptr) || written == 0) return;
+    data += written;
+    left -= written;
+  }
+}
+
+}  // namespace orvantis

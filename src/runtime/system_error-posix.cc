@@ -1,0 +1,9 @@
+#include <string.h>
+
+#include "runtime/system_error.h"
+
+namespace orvantis {
+
+std::string SystemErrorText(int error) { return strerror(error); }
+
+}  // namespace orvantis

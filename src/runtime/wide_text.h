@@ -1,0 +1,14 @@
+// Text for the system's wide-character functions (Windows only). The program's
+// own strings hold bytes in the system's ANSI code page, as the ...A functions
+// (the save dialog among them) give and take them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvantis {
+
+std::wstring WideText(std::string_view text);
+std::string NarrowText(std::wstring_view text);
+
+}  // namespace orvantis

@@ -1,0 +1,21 @@
+#include <stdlib.h>
+
+#include "store/data_source.h"
+
+namespace orvantis {
+
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultDataSourceFiles() {
+  std::string config = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "") + "/.config");
+  return {config + "/orvantis/datasources.ini", "/etc/orvantis/datasources.ini"};
+}
+
+}  // namespace orvantis

@@ -1,0 +1,60 @@
+#include "store/postgresql/postgresql_pipeline.h"
+
+#include "runtime/exception.h"
+
+namespace orvantis::postgresql {
+
+namespace {
+
+[[noreturn]] void FailWith(PGconn* connection) {
+  throw EDBEngineError(ConnectionErrorText(connection));
+}
+
+void Send(PGconn* connection, const Statement& statement) {
+  ParameterArrays arrays(statement.parameters);
+  if (PQsendQueryParams(connection, statement.sql.c_str(), arrays.count(), arrays.types.data(),
+                        arrays.values.data(), arrays.lengths.data(), arrays.formats.data(),
+                        static_cast<int>(statement.format)) != 1 ||
+      PQpipelineSync(connection) != 1) {  // the end of the statement's transaction
+    FailWith(connection);
+  }
+}
+
+// A statement's result, then the end of its results, then its sync point.
+ResultHandle Receive(PGconn* connection) {
+  ResultHandle result(PQgetResult(connection));
+  if (!result) FailWith(connection);
+  ResultHandle end(PQgetResult(connection));
+  if (end) FailWith(connection);  // one statement gives one result
+  ResultHandle sync(PQgetResult(connection));
+  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) FailWith(connection);
+  return result;
+}
+
+// Pipeline mode is left on every path; after a failure the connection is not
+// used again, so leaving may fail harmlessly.
+class PipelineMode {
+ public:
+  explicit PipelineMode(PGconn* connection) : connection_(connection) {
+    if (PQenterPipelineMode(connection_) != 1) FailWith(connection_);
+  }
+  ~PipelineMode() { PQexitPipelineMode(connection_); }
+  PipelineMode(const PipelineMode&) = delete;
+  PipelineMode& operator=(const PipelineMode&) = delete;
+
+ private:
+  PGconn* connection_;
+};
+
+}  // namespace
+
+std::vector<ResultHandle> RunTogether(PGconn* connection,
+                                      const std::vector<Statement>& statements) {
+  PipelineMode pipeline(connection);
+  for (const Statement& statement : statements) Send(connection, statement);
+  std::vector<ResultHandle> results;
+  for (std::size_t i = 0; i < statements.size(); ++i) results.push_back(Receive(connection));
+  return results;
+}
+
+}  // namespace orvantis::postgresql

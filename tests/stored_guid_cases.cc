@@ -1,0 +1,242 @@
+#include "stored_guid_cases.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvantis::test {
+
+namespace {
+
+const std::string kOnes(16, '\xff');
+const char* const kOnesText = "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}";
+
+const Column kData = {"Data"};
+
+Value Counting() { return CountingImage(); }
+
+std::vector<StoredGuidCase> MakeCases() {
+  const Outcome counting = Shows(NoNoDialogue(kCountingText));
+  const Outcome no_data = Shows(FailureDialogue("Field 'Data' not found"));
+  const Outcome no_type = CannotExpress("every column has a declared type (see text_field)");
+  const Outcome no_key = CannotExpress(
+      "pxlib makes no keyed tables (the engine reads a keyed table's blocks in key "
+      "order; see the fixture tests)");
+  const Outcome fixed_length = CannotExpress("a Bytes field always holds its whole length");
+  const Outcome no_validity = CannotExpress(
+      "required fields and defaults live in a validity file, beside which the "
+      "engine writes nothing (see the write refusals)");
+  const Outcome no_length = CannotExpress("a column of bytes has no declared length");
+  const ColumnType text = ColumnType::kText;
+  const ColumnType integer = ColumnType::kInteger;
+  return {
+      {"stored", {{kData}, {{Counting()}}}, counting},
+      {"field_name_in_capitals_after_another",
+       {{{.name = "Name", .type = text, .size = 10}, {"DATA"}}, {{"0123456789", Counting()}}},
+       counting},
+      {"blank", {{kData}, {{std::nullopt}}}, Shows(NoNoDialogue(kNullText))},
+      // The first stored, not the smallest.
+      {"storage_order_without_key",
+       {{kData}, {{kOnes}, {Counting()}, {std::nullopt}}},
+       Shows(NoNoDialogue(kOnesText))},
+      {"primary_key_order",
+       {{{.name = "k", .type = text, .key = 1}, kData}, {{"b", kOnes}, {"a", Counting()}}},
+       counting,
+       {{"Paradox", no_key}}},
+      {"composite_key_order",
+       {{{.name = "a", .type = integer, .key = 2}, kData, {.name = "b", .type = integer, .key = 1}},
+        {{"1", kOnes, "2"}, {"2", Counting(), "1"}}},
+       counting,
+       {{"Paradox", no_key}}},
+      {"no_data_field", {{{"Other"}}, {{Counting()}}}, no_data},
+      {"wrong_length",
+       {{kData}, {{CountingImage() + "\x10\x11"}}},
+       Shows(FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID")),
+       {{"Paradox", fixed_length}}},
+      {"no_bytes",
+       {{kData}, {{""}}},
+       Shows(FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID")),
+       {{"Paradox", fixed_length}}},
+      {"text_value",
+       {{{.name = "Data", .type = ColumnType::kUntyped}}, {{"0123456789abcdef"}}},
+       Shows(FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")),
+       {{"Paradox", no_type}, {"PostgreSQL", no_type}}},
+      {"text_field",
+       {{{.name = "Data", .type = text}}, {{"0123456789abcdef"}}},
+       Shows(FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")),
+       {{"Paradox",
+         Shows(FailureDialogue("Field 'Data' cannot hold a GUID: it is of type Alpha, not Bytes"))},
+        {"PostgreSQL",
+         Shows(FailureDialogue("Field 'Data' cannot hold a GUID: its type is text, not bytea"))}}},
+      {"data_of_255_bytes",
+       {{{.name = "Data", .size = 255}}, {{std::string(255, '\1')}}},
+       Shows(FailureDialogue("Field 'Data' cannot hold a GUID: it is 255 bytes long, not 16")),
+       {{"SQLite", no_length}, {"PostgreSQL", no_length}}},
+      {"empty", {{kData}, {}}, StoresAFresh()},
+      {"empty_with_a_numbered_key_and_a_filled_required_field",
+       {{{.name = "id", .type = integer, .key = 1, .numbered = true},
+         kData,
+         {.name = "Note", .type = text, .required = true, .fill = ""}},
+        {}},
+       StoresAFresh(),
+       {{"Paradox", no_validity}}},
+      {"empty_without_data_field", {{{"Other"}}, {}}, no_data},
+      {"empty_with_a_required_field",
+       {{kData, {.name = "Name", .type = text, .required = true}}, {}},
+       Shows(FailureDialogue("Field 'Name' must have a value")),
+       {{"Paradox", no_validity}}},
+      {"empty_with_a_generated_data_field",
+       {{{"x"}, {.name = "Data", .generated_from = "x"}}, {}},
+       Shows(FailureDialogue("Field 'Data' cannot be modified")),
+       {{"Paradox", CannotExpress("no field of type Bytes is computed")}}},
+      {"read_only_holding_a_record", {{kData}, {{Counting()}}, true}, counting},
+      {"read_only_empty",
+       {{kData}, {}, true},
+       Shows(FailureDialogue("Cannot modify a read-only dataset"))},
+  };
+}
+
+std::string SqlText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string SqlName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The primary key's clause, or "".
+std::string KeyList(const std::vector<Column>& columns) {
+  std::vector<const Column*> key;
+  for (const Column& column : columns) {
+    if (column.key > 0) key.push_back(&column);
+  }
+  if (key.empty()) return "";
+  std::sort(key.begin(), key.end(),
+            [](const Column* a, const Column* b) { return a->key < b->key; });
+  std::string list;
+  for (const Column* column : key) list += (list.empty() ? "" : ", ") + SqlName(column->name);
+  return "PRIMARY KEY (" + list + ")";
+}
+
+const std::regex kFreshGuid(
+    "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+
+RunOptions RunOn(const Sandbox& sandbox, const TableSpec& spec) {
+  RunOptions options = sandbox.GuidRun("");
+  if (spec.read_only) options.before_exec = DropFileModeOverride;  // read-only even for root
+  return options;
+}
+
+}  // namespace
+
+const Outcome& StoredGuidCase::On(const std::string& engine) const {
+  auto it = engines.find(engine);
+  return it != engines.end() ? it->second : outcome;
+}
+
+const std::vector<StoredGuidCase>& StoredGuidCases() {
+  static const std::vector<StoredGuidCase> cases = MakeCases();
+  return cases;
+}
+
+::testing::internal::ParamGenerator<EngineCase> CasesOn(const Engine& engine) {
+  std::vector<EngineCase> cases;
+  for (const StoredGuidCase& c : StoredGuidCases()) cases.push_back({&engine, &c});
+  return ::testing::ValuesIn(cases);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<EngineCase>& info) {
+  return info.param.table_case->name;
+}
+
+void PrintTo(const EngineCase& c, std::ostream* os) {
+  *os << c.table_case->name << " on " << c.engine->name;
+}
+
+TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
+  const auto& [engine, c] = GetParam();  // c: the case
+  const Outcome& outcome = c->On(engine->name);
+  if (outcome.kind == Outcome::kCannotExpress) {
+    GTEST_SKIP() << engine->name << " cannot express this table: " << outcome.text;
+  }
+  std::unique_ptr<TableMaker> maker = engine->maker();
+  Sandbox sandbox;
+  maker->Make(c->table, sandbox);
+  const std::string before = maker->Contents(sandbox);
+  RunResult run = RunProgram(RunOn(sandbox, c->table));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  if (outcome.kind == Outcome::kShows) {
+    EXPECT_EQ(run.out, outcome.text);
+    EXPECT_EQ(maker->Contents(sandbox), before);
+    return;
+  }
+  const std::string guid = ShownGuid(run);
+  ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << run.out;
+  EXPECT_EQ(run.out, NoNoDialogue(guid));
+  EXPECT_EQ(maker->StoredData(sandbox), std::vector<std::string>{ImageOf(guid)});
+  const std::string stored = maker->Contents(sandbox);
+  EXPECT_EQ(RunProgram(RunOn(sandbox, c->table)).out, run.out);
+  EXPECT_EQ(maker->Contents(sandbox), stored);  // a later run writes nothing
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 0x0F];
+  }
+  return hex;
+}
+
+std::vector<std::string> BytesOfHexLines(const std::string& lines) {
+  std::vector<std::string> values;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
+      bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    }
+    values.push_back(bytes);
+  }
+  return values;
+}
+
+std::string TableSql(const TableSpec& spec, const SqlForm& form) {
+  std::string columns;
+  for (const Column& column : spec.columns) {
+    if (column.size != 0 && column.type == ColumnType::kBytes) {
+      throw std::invalid_argument("no declared length of bytes in SQL");
+    }
+    columns += (columns.empty() ? "" : ", ") + SqlName(column.name) + " " + form.type(column);
+    if (column.required) columns += " NOT NULL";
+    if (column.fill) columns += " DEFAULT " + SqlText(*column.fill);
+  }
+  if (std::string key = KeyList(spec.columns); !key.empty()) columns += ", " + key;
+  std::string sql = "CREATE TABLE scid (" + columns + ");";
+  for (const std::vector<Value>& record : spec.records) {
+    std::string values;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      values += i == 0 ? "" : ", ";
+      if (!record[i]) {
+        values += "NULL";
+      } else if (spec.columns[i].type == ColumnType::kBytes) {
+        values += form.bytes(*record[i]);
+      } else if (spec.columns[i].type == ColumnType::kInteger) {
+        values += *record[i];
+      } else {
+        values += SqlText(*record[i]);
+      }
+    }
+    sql += " INSERT INTO scid VALUES (" + values + ");";
+  }
+  return sql;
+}
+
+}  // namespace orvantis::test

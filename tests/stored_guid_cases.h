@@ -1,0 +1,124 @@
+// The stored GUID, case by case, on every engine: one table of tables and of
+// what a run shows for each. An engine takes part through a maker that builds
+// a case's table its own way (a SQLite file, a Paradox file, a server table),
+// and through an instantiation of StoredGuidCaseTest in its own test program:
+//
+//   INSTANTIATE_TEST_SUITE_P(SQLite, StoredGuidCaseTest, CasesOn(kSqlite), CaseName);
+//
+// Where an engine cannot express a case, the case says so and why; the test is
+// then skipped with that reason.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace orvantis::test {
+
+enum class ColumnType {
+  kBytes,    // a binary value
+  kText,     // a character value
+  kInteger,  // a whole number, written as its decimal text
+  kUntyped,  // no declared type at all: the value decides (SQLite)
+};
+
+struct Column {
+  std::string name{};
+  ColumnType type = ColumnType::kBytes;
+  // A declared length, as a Paradox field has one; 0: 16. SQL keeps none for
+  // bytes (a case with one cannot be expressed there) and leaves text unbounded.
+  int size = 0;
+  int key = 0;                        // its place in the primary key, from 1; 0: not in it
+  bool required = false;              // must have a value
+  std::optional<std::string> fill{};  // the text default that fills it when a record leaves it out
+  bool numbered = false;              // the engine numbers it (an identity, a row id)
+  std::string generated_from{};       // computed from that column; cannot be written
+};
+
+// A value as its column's type reads it: raw bytes, text, or a number's
+// decimal text; nullopt is a blank value.
+using Value = std::optional<std::string>;
+
+struct TableSpec {
+  std::vector<Column> columns{};
+  std::vector<std::vector<Value>> records{};  // in storage order
+  bool read_only = false;                     // the program may read it but not write it
+};
+
+struct Outcome {
+  enum Kind {
+    kShows,          // `text` is the whole console output; the table stays as it was
+    kStoresAFresh,   // a fresh GUID is shown and stored; later runs show it
+    kCannotExpress,  // the engine has no such table; `text` says why
+  };
+  Kind kind = kShows;
+  std::string text{};
+};
+
+inline Outcome Shows(std::string console) { return {Outcome::kShows, std::move(console)}; }
+inline Outcome StoresAFresh() { return {Outcome::kStoresAFresh, ""}; }
+inline Outcome CannotExpress(std::string why) { return {Outcome::kCannotExpress, std::move(why)}; }
+
+struct StoredGuidCase {
+  const char* name;
+  TableSpec table;
+  Outcome outcome;                           // on every engine not named below
+  std::map<std::string, Outcome> engines{};  // by engine name, where an engine differs
+
+  const Outcome& On(const std::string& engine) const;
+};
+
+const std::vector<StoredGuidCase>& StoredGuidCases();
+
+// One engine's way to make a case's table.
+class TableMaker {
+ public:
+  virtual ~TableMaker() = default;
+  // Makes the table scid of `spec` and points the sandbox's data source
+  // "Orvantis" at it. Throws when the engine has no form for part of `spec`
+  // (the case should then say that the engine cannot express it).
+  virtual void Make(const TableSpec& spec, Sandbox& sandbox) = 0;
+  // Everything the table holds, to tell whether a run changed it.
+  virtual std::string Contents(const Sandbox& sandbox) = 0;
+  // The bytes in "Data" of every record, in storage order.
+  virtual std::vector<std::string> StoredData(const Sandbox& sandbox) = 0;
+};
+
+struct Engine {
+  const char* name;  // as the cases name it
+  std::function<std::unique_ptr<TableMaker>()> maker;
+};
+
+struct EngineCase {
+  const Engine* engine;
+  const StoredGuidCase* table_case;
+};
+void PrintTo(const EngineCase& c, std::ostream* os);
+
+class StoredGuidCaseTest : public ::testing::TestWithParam<EngineCase> {};
+
+// Every case on `engine`, which must outlive the tests.
+::testing::internal::ParamGenerator<EngineCase> CasesOn(const Engine& engine);
+std::string CaseName(const ::testing::TestParamInfo<EngineCase>& info);
+
+// For makers of SQL tables: the types of one kind of SQL, and its literal of bytes.
+struct SqlForm {
+  // The type of `column` with what makes it numbered or generated; throws when
+  // this kind of SQL has no such column.
+  std::function<std::string(const Column& column)> type;
+  std::function<std::string(const std::string& bytes)> bytes;
+};
+// The statements that make the table scid of `spec` and fill it.
+std::string TableSql(const TableSpec& spec, const SqlForm& form);
+std::string Hex(const std::string& bytes);  // lower case, two digits a byte
+// The bytes of each line of hexadecimal digits.
+std::vector<std::string> BytesOfHexLines(const std::string& lines);
+
+}  // namespace orvantis::test

@@ -1,0 +1,40 @@
+// Runs of the Windows programs under Wine, from the harness's sandbox: the same
+// environment built from scratch, plus the test run's Wine prefix.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace orvantis::test {
+
+// The folder of the Windows build's programs.
+std::string WindowsBinDir();
+
+// True when the Windows build is there to be tested.
+bool WindowsBuildPresent();
+
+// `options` (a run of the Linux build) turned into a run of `program`.exe
+// under Wine, with the same arguments, streams and environment.
+RunOptions UnderWine(RunOptions options, const std::string& program);
+
+// A program with a window running in the Wine prefix, as a desktop session
+// would have: without one, Wine drops the clipboard's data when the last
+// program with a window ends, and each run would start the desktop process
+// itself (which then holds the run's output pipes open). Ready when made.
+class DesktopSession {
+ public:
+  explicit DesktopSession(const Sandbox& sandbox);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+ private:
+  Child child_;
+};
+
+// `text` with every LF made CR LF, as the Windows programs write lines.
+std::string Crlf(const std::string& text);
+
+}  // namespace orvantis::test
