@@ -271,6 +271,9 @@ OdbcTarget::OdbcTarget(OdbcDriver driver) : driver_(driver) {
   WriteFile(sandbox_.dir() / "odbc/odbcinst.ini", ReadFile(OdbcDriverFolder() + "/odbcinst.ini"));
   WriteFile(sandbox_.dir() / "odbc/odbc.ini", "");
   sandbox_.SetEnv("ODBCSYSINI", sandbox_.dir() / "odbc");
+  // For the sanitizer build: what the drivers themselves leak is not ours.
+  sandbox_.SetEnv("LSAN_OPTIONS",
+                  "print_suppressions=0:suppressions=" ORVANTIS_ODBC_LEAK_SUPPRESSIONS);
 }
 
 std::string OdbcTarget::Render(const std::string& sql) const {
