@@ -107,6 +107,9 @@ add_library(orvantis_pxlib STATIC
 target_include_directories(orvantis_pxlib SYSTEM PUBLIC ${pxlib_generated}
                            PRIVATE ${pxlib_dir}/src ${pxlib_dir}/include)
 target_compile_definitions(orvantis_pxlib PRIVATE HAVE_CONFIG_H)
+# pxlib takes min() and max() from the C headers, which offer them unless
+# NOMINMAX (set for our own Windows code) says otherwise.
+target_compile_options(orvantis_pxlib PRIVATE -UNOMINMAX)
 orvantis_third_party_target(orvantis_pxlib)
 
 set(ORVANTIS_THIRD_PARTY_FOUND ON)

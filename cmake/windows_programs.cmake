@@ -2,8 +2,15 @@
 # list once the libraries are there.
 add_executable(orvantis-guid src/dialogue/main.cc)
 target_link_libraries(orvantis-guid PRIVATE orvantis_program)
+add_dependencies(orvantis-guid engine-paradox)
 
-install(TARGETS orvantis-guid RUNTIME DESTINATION bin)
+# The administrator's tool, on directory data sources (servers are ODBC data
+# sources on Windows, which the system's own tools set up).
+add_executable(orvantis-datasource tools/orvantis-datasource.cc tools/server_sources-win32.cc)
+target_link_libraries(orvantis-datasource PRIVATE orvantis_identifier orvantis_store_sqlite)
+
+install(TARGETS orvantis-guid orvantis-datasource RUNTIME DESTINATION bin)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
 
 if(ORVANTIS_TESTS)
   enable_testing()

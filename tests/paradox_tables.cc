@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@ extern "C" {
 }
 
 #include "harness.h"
+#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 
@@ -105,5 +108,68 @@ bool MayChangeOnInsert(std::size_t offset) {
   bool auto_inc = offset >= 0x49 && offset < 0x4D;
   return record_count || block_numbers || auto_inc;
 }
+
+}  // namespace orvantis::test
+
+namespace orvantis::test {
+namespace {
+
+// Case tables as Paradox table files made with pxlib.
+class ParadoxTables : public TableMaker {
+ public:
+  void Make(const TableSpec& spec, Sandbox& sandbox) override {
+    ParadoxTableSpec table;
+    for (const Column& column : spec.columns) table.fields.push_back(Field(column));
+    for (const std::vector<Value>& values : spec.records) {
+      std::string record;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string value = values[i].value_or("");  // blank: all bytes zero
+        value.resize(static_cast<std::size_t>(table.fields[i].length), '\0');
+        record += value;
+      }
+      table.records.push_back(record);
+    }
+    MakeParadoxTable(sandbox.TablePath(), table);
+    fields_ = table.fields;
+    if (spec.read_only) chmod(sandbox.TablePath().c_str(), 0444);
+  }
+  std::string Contents(const Sandbox& sandbox) override { return ReadFile(sandbox.TablePath()); }
+  std::vector<std::string> StoredData(const Sandbox& sandbox) override {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; fields_.at(i).name != "Data"; ++i) {
+      offset += static_cast<std::size_t>(fields_[i].length);
+    }
+    std::vector<std::string> data;
+    for (const std::string& record : ReadParadoxRecords(sandbox.TablePath())) {
+      data.push_back(record.substr(offset, 16));
+    }
+    return data;
+  }
+
+ private:
+  static ParadoxFieldSpec Field(const Column& column) {
+    if (column.key != 0 || column.required || column.fill || column.numbered ||
+        !column.generated_from.empty()) {
+      throw std::invalid_argument("no such Paradox field made with pxlib: " + column.name);
+    }
+    const int length = column.size != 0 ? column.size : 16;
+    switch (column.type) {
+      case ColumnType::kBytes:
+        return {column.name, kBytes, length};
+      case ColumnType::kText:
+        return {column.name, kAlpha, length};
+      case ColumnType::kInteger:
+      case ColumnType::kUntyped:
+        break;
+    }
+    throw std::invalid_argument("no such Paradox field type: " + column.name);
+  }
+
+  std::vector<ParadoxFieldSpec> fields_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableMaker> MakeParadoxTables() { return std::make_unique<ParadoxTables>(); }
 
 }  // namespace orvantis::test

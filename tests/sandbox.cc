@@ -28,7 +28,7 @@ std::string FailureDialogue(const std::string& message) {
 
 std::string ShownGuid(const RunResult& run) {
   std::smatch match;
-  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\n");
+  static const std::regex kLine("^Orvantis GUID is (\\{[0-9A-F-]{36}\\})\\.\r?\n");
   return std::regex_search(run.out, match, kLine) ? match[1].str() : "";
 }
 

@@ -164,24 +164,42 @@ TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
   if (outcome.kind == Outcome::kCannotExpress) {
     GTEST_SKIP() << engine->name << " cannot express this table: " << outcome.text;
   }
+  if (engine->unavailable) {
+    if (std::string why = engine->unavailable(); !why.empty()) GTEST_SKIP() << why;
+  }
+  if (engine->program && c->table.read_only) {
+    // Wine's server opens the files with its own rights, which file modes do
+    // not limit when it runs as root.
+    GTEST_SKIP() << "file modes do not make a table read-only for this program";
+  }
+  auto run_on = [&](const Sandbox& sandbox) {
+    RunOptions options = RunOn(sandbox, c->table);
+    return RunProgram(engine->program ? engine->program(options) : options);
+  };
+  auto console = [&](const std::string& text) {
+    return engine->console ? engine->console(text) : text;
+  };
   std::unique_ptr<TableMaker> maker = engine->maker();
   Sandbox sandbox;
   maker->Make(c->table, sandbox);
   const std::string before = maker->Contents(sandbox);
-  RunResult run = RunProgram(RunOn(sandbox, c->table));
-  EXPECT_EQ(run.err, "");
+  RunResult run = run_on(sandbox);
+  // Wine itself may write there (a crash's dump): not asked of another build.
+  if (!engine->program) {
+    EXPECT_EQ(run.err, "");
+  }
   EXPECT_EQ(run.exit_code, 0);
   if (outcome.kind == Outcome::kShows) {
-    EXPECT_EQ(run.out, outcome.text);
+    EXPECT_EQ(run.out, console(outcome.text));
     EXPECT_EQ(maker->Contents(sandbox), before);
     return;
   }
   const std::string guid = ShownGuid(run);
   ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << run.out;
-  EXPECT_EQ(run.out, NoNoDialogue(guid));
+  EXPECT_EQ(run.out, console(NoNoDialogue(guid)));
   EXPECT_EQ(maker->StoredData(sandbox), std::vector<std::string>{ImageOf(guid)});
   const std::string stored = maker->Contents(sandbox);
-  EXPECT_EQ(RunProgram(RunOn(sandbox, c->table)).out, run.out);
+  EXPECT_EQ(run_on(sandbox).out, run.out);
   EXPECT_EQ(maker->Contents(sandbox), stored);  // a later run writes nothing
 }
 

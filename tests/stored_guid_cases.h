@@ -91,9 +91,20 @@ class TableMaker {
   virtual std::vector<std::string> StoredData(const Sandbox& sandbox) = 0;
 };
 
+// The makers of table files of a directory data source.
+std::unique_ptr<TableMaker> MakeSqliteTables();
+std::unique_ptr<TableMaker> MakeParadoxTables();  // with pxlib: in paradox_tables.cc
+
 struct Engine {
   const char* name;  // as the cases name it
   std::function<std::unique_ptr<TableMaker>()> maker;
+  // Another build of the program that runs the cases (the Windows one under
+  // Wine), with the console text it writes for the Linux one's; none: the
+  // Linux program.
+  std::function<RunOptions(RunOptions)> program{};
+  std::function<std::string(const std::string&)> console{};
+  // Why the cases cannot run here ("" when they can); none: they can.
+  std::function<std::string()> unavailable{};
 };
 
 struct EngineCase {

@@ -2,13 +2,11 @@
 // adds and removes named data sources, creates an empty GUID table in one, and
 // shows what a data source holds.
 
-#include <errno.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -18,19 +16,31 @@
 #include <vector>
 
 #include "identifier/guid.h"
+#include "odbc_sources.h"
 #include "runtime/exception.h"
 #include "runtime/try_finally.h"
+#include "server_sources.h"
 #include "store/connect.h"
 #include "store/data_source.h"
-#include "store/odbc/odbc_connection_string.h"
-#include "store/odbc/odbc_create_table.h"
-#include "store/postgresql/postgresql_login.h"
-#include "store/postgresql/postgresql_table.h"
+#include "store/file_system.h"
 #include "store/sqlite/sqlite_engine.h"
 #include "store/table.h"
 #include "store/table_file.h"
 
 namespace orvantis {
+
+// Values are read back by an INI parser that trims blanks, cuts inline comments
+// and rejects long lines: refuse what would not survive the trip.
+void CheckValue(const std::string& what, const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos || value.find(" ;") != std::string::npos ||
+      value.find("\t;") != std::string::npos ||
+      (!value.empty() && (isspace(static_cast<unsigned char>(value.front())) ||
+                          isspace(static_cast<unsigned char>(value.back())))) ||
+      value.size() > 180) {
+    throw UsageError("The " + what + " cannot be kept in a data source file: " + value);
+  }
+}
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -57,28 +67,18 @@ constexpr const char* kUsage =
     "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n"
     "/etc/orvantis/datasources.ini. This tool writes to the first of these.\n";
 
-class UsageError : public Exception {
- public:
-  using Exception::Exception;
-};
-
 std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::string cwd(4096, '\0');
-  if (getcwd(cwd.data(), cwd.size()) == nullptr)
-    throw Exception("Cannot tell the current directory");
-  cwd.resize(strlen(cwd.c_str()));
-  return path.empty() || path == "." ? cwd : cwd + "/" + path;
+  if (IsAbsolutePath(path)) return path;
+  std::error_code error;
+  std::string cwd = std::filesystem::current_path(error).string();
+  if (error) throw Exception("Cannot tell the current directory");
+  return path.empty() || path == "." ? cwd : JoinPath(cwd, path);
 }
 
 void MakeDirectories(const std::string& dir) {
-  for (std::string::size_type i = 1; i <= dir.size(); ++i) {
-    if (i != dir.size() && dir[i] != '/') continue;
-    std::string part = dir.substr(0, i);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      throw Exception("Cannot create directory " + part + ": " + strerror(errno));
-    }
-  }
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw Exception("Cannot create directory " + dir + ": " + error.message());
 }
 
 std::vector<std::string> ReadLines(const std::string& file) {
@@ -90,8 +90,7 @@ std::vector<std::string> ReadLines(const std::string& file) {
 
 // Replaces `file` as a whole, so that a failed write never leaves half of it.
 void WriteLines(const std::string& file, const std::vector<std::string>& lines) {
-  std::string::size_type slash = file.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) MakeDirectories(file.substr(0, slash));
+  if (std::string dir = DirectoryPart(file); !dir.empty()) MakeDirectories(dir);
   std::string temporary = file + ".new";
   {
     std::ofstream out(temporary, std::ios::trunc);
@@ -99,9 +98,9 @@ void WriteLines(const std::string& file, const std::vector<std::string>& lines) 
     out.flush();
     if (!out) throw Exception("Cannot write " + temporary);
   }
-  if (rename(temporary.c_str(), file.c_str()) != 0) {
-    throw Exception("Cannot replace " + file + ": " + strerror(errno));
-  }
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  if (error) throw Exception("Cannot replace " + file + ": " + error.message());
 }
 
 // The section header's name, or empty when `line` is no section header.
@@ -110,18 +109,6 @@ std::string SectionName(const std::string& line) {
   if (open == std::string::npos || line[open] != '[') return "";
   std::string::size_type close = line.find(']', open);
   return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
-}
-
-// Values are read back by an INI parser that trims blanks, cuts inline comments
-// and rejects long lines: refuse what would not survive the trip.
-void CheckValue(const std::string& what, const std::string& value) {
-  if (value.find_first_of("\r\n") != std::string::npos || value.find(" ;") != std::string::npos ||
-      value.find("\t;") != std::string::npos ||
-      (!value.empty() && (isspace(static_cast<unsigned char>(value.front())) ||
-                          isspace(static_cast<unsigned char>(value.back())))) ||
-      value.size() > 180) {
-    throw UsageError("The " + what + " cannot be kept in a data source file: " + value);
-  }
 }
 
 int List() {
@@ -141,31 +128,6 @@ int List() {
   return 0;
 }
 
-struct NewSource {
-  std::vector<std::string> settings;
-  std::string shown;  // what the confirmation says it is
-};
-
-// The settings of a new ODBC data source (--odbc-dsn or --odbc), if `add`'s
-// arguments ask for one.
-std::optional<NewSource> NewOdbcSettings(const std::string& name,
-                                         const std::vector<std::string>& args) {
-  bool with_user = args.size() == 5 && args[3] == "--user";
-  if (!(args.size() == 3 || with_user) || (args[1] != "--odbc-dsn" && args[1] != "--odbc")) {
-    return std::nullopt;
-  }
-  bool dsn = args[1] == "--odbc-dsn";
-  if (!dsn) odbc::RefusePasswordIn(name, args[2]);
-  CheckValue(dsn ? "dsn" : "connection", args[2]);
-  NewSource source = {{"type = ODBC", (dsn ? "dsn = " : "connection = ") + args[2]},
-                      (dsn ? "ODBC DSN " : "ODBC connection ") + args[2]};
-  if (with_user) {
-    CheckValue("user", args[4]);
-    source.settings.push_back("user = " + args[4]);
-  }
-  return source;
-}
-
 // The settings of a new data source, from `add`'s arguments.
 NewSource NewSettings(const std::string& name, const std::vector<std::string>& args) {
   if (args.size() == 3 && args[1] == "--dir") {
@@ -173,18 +135,8 @@ NewSource NewSettings(const std::string& name, const std::vector<std::string>& a
     CheckValue("path", path);
     return {{"type = STANDARD", "path = " + path}, "directory " + path};
   }
-  bool with_user = args.size() == 5 && args[3] == "--user";
-  if ((args.size() == 3 || with_user) && args[1] == "--postgresql") {
-    postgresql::RefusePasswordIn(name, args[2]);
-    CheckValue("connection", args[2]);
-    NewSource source = {{"type = POSTGRESQL", "connection = " + args[2]}, "server " + args[2]};
-    if (with_user) {
-      CheckValue("user", args[4]);
-      source.settings.push_back("user = " + args[4]);
-    }
-    return source;
-  }
-  if (std::optional<NewSource> odbc = NewOdbcSettings(name, args)) return *odbc;
+  if (std::optional<NewSource> server = ServerSettings(name, args)) return *server;
+  if (std::optional<NewSource> odbc = OdbcSettings(name, args)) return *odbc;
   throw UsageError(
       "add takes NAME --dir PATH, NAME --postgresql CONNECTION [--user USER], NAME --odbc-dsn DSN "
       "[--user USER] or NAME --odbc CONNECTION [--user USER]");
@@ -229,32 +181,6 @@ int Remove(const std::string& name) {
   return 0;
 }
 
-// A server's GUID table: scid in the connection's search path, one binary field
-// that holds 16 bytes or nothing.
-int CreateServerTable(const DataSource& source) {
-  postgresql::ConnectionHandle connection = postgresql::Connect(source, EngineServices{});
-  std::string table = postgresql::ServerTableName("scid.db");
-  if (postgresql::DescribeTable(connection.get(), table).present) {
-    throw Exception("Data source '" + source.name + "' already has a table " + table);
-  }
-  postgresql::Execute(connection.get(),
-                      "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
-                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
-  postgresql::ResultHandle schema =
-      postgresql::Execute(connection.get(), "SELECT current_schema()");
-  std::cout << "Created the empty GUID table " << table << " in schema "
-            << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
-  return 0;
-}
-
-// An ODBC data source's GUID table, in the driver's binary type.
-int CreateOdbcTable(const DataSource& source) {
-  std::string created = odbc::CreateGuidTable(source);
-  std::cout << "Created the empty GUID table " << created << " in data source '" << source.name
-            << "'\n";
-  return 0;
-}
-
 int CreateTable(const std::string& name) {
   DataSource source = LookUpDataSource(name);
   if (source.type == "POSTGRESQL") return CreateServerTable(source);
@@ -266,7 +192,7 @@ int CreateTable(const std::string& name) {
   if (std::optional<std::string> existing = FindTableFile(dir, "scid.db")) {
     throw Exception("A table file already exists: " + *existing);
   }
-  std::string path = dir + "/scid.db";
+  std::string path = JoinPath(dir, "scid.db");
   sqlite3* db = nullptr;
   int code =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

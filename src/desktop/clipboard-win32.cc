@@ -90,28 +90,20 @@ class OpenedClipboard {
   bool open_;
 };
 
-class SystemClipboard : public TClipboard {
- public:
-  void SetAsText(std::string_view text) override {
-    // Made before the clipboard is opened, so that a lack of memory leaves it
-    // untouched.
-    ClipboardText copy(text);
-    if (!copy.ready()) throw Exception("Not enough memory for the clipboard's copy of the text");
-    OwnerWindow owner;
-    OpenedClipboard clipboard(owner.get());
-    // A text that the clipboard refuses is reported as a clipboard that could
-    // not be opened, never followed by the line that says it was copied.
-    if (!clipboard.open() || !EmptyClipboard() || !copy.Place()) {
-      throw Exception("Cannot open clipboard");
-    }
-  }
-};
-
 }  // namespace
 
-TClipboard& Clipboard() {
-  static SystemClipboard clipboard;
-  return clipboard;
+void SystemClipboard::SetAsText(std::string_view text) {
+  // Made before the clipboard is opened, so that a lack of memory leaves it
+  // untouched.
+  ClipboardText copy(text);
+  if (!copy.ready()) throw Exception("Not enough memory for the clipboard's copy of the text");
+  OwnerWindow owner;
+  OpenedClipboard clipboard(owner.get());
+  // A text that the clipboard refuses is reported as a clipboard that could
+  // not be opened, never followed by the line that says it was copied.
+  if (!clipboard.open() || !EmptyClipboard() || !copy.Place()) {
+    throw Exception("Cannot open clipboard");
+  }
 }
 
 }  // namespace orvantis

@@ -34,29 +34,29 @@ DWORD SystemFlags(TOpenOptions options) {
 
 }  // namespace
 
-bool TSaveDialog::Execute() {
+bool SystemSaveFileDialog::Execute(SaveDialogSettings& settings) {
   std::array<char, kMaxPath + 1> name{};
-  if (settings_.file_name.size() > kMaxPath) return false;
-  settings_.file_name.copy(name.data(), settings_.file_name.size());
-  const std::string filter = SystemFilter(settings_.filter);
+  if (settings.file_name.size() > kMaxPath) return false;
+  settings.file_name.copy(name.data(), settings.file_name.size());
+  const std::string filter = SystemFilter(settings.filter);
   // Without a folder of its own, the dialog starts in the current directory.
-  const std::string initial_dir = settings_.initial_dir.empty() ? "." : settings_.initial_dir;
+  const std::string initial_dir = settings.initial_dir.empty() ? "." : settings.initial_dir;
 
   OPENFILENAMEA dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = nullptr;
-  dialog.lpstrFilter = settings_.filter.empty() ? nullptr : filter.c_str();
-  dialog.nFilterIndex = static_cast<DWORD>(settings_.filter_index);
+  dialog.lpstrFilter = settings.filter.empty() ? nullptr : filter.c_str();
+  dialog.nFilterIndex = static_cast<DWORD>(settings.filter_index);
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrInitialDir = initial_dir.c_str();
-  dialog.lpstrTitle = settings_.title.empty() ? nullptr : settings_.title.c_str();
-  dialog.Flags = SystemFlags(settings_.options);
-  dialog.lpstrDefExt = settings_.default_ext.empty() ? nullptr : settings_.default_ext.c_str();
+  dialog.lpstrTitle = settings.title.empty() ? nullptr : settings.title.c_str();
+  dialog.Flags = SystemFlags(settings.options);
+  dialog.lpstrDefExt = settings.default_ext.empty() ? nullptr : settings.default_ext.c_str();
   // A cancel, a failure of the dialog and a name too long for the buffer all
   // give false.
   if (!GetSaveFileNameA(&dialog)) return false;
-  settings_.file_name = name.data();
+  settings.file_name = name.data();
   return true;
 }
 

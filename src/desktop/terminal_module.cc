@@ -9,7 +9,7 @@ const OrvTerminalMethods& TerminalModule() {
   // at the next need.
   static const OrvTerminalMethods* methods = nullptr;
   if (methods == nullptr) {
-    methods = &LoadModule<OrvTerminalMethods>(kTerminalModuleFile, kTerminalEntrySymbol,
+    methods = &LoadModule<OrvTerminalMethods>(kTerminalModuleName, kTerminalEntrySymbol,
                                               kTerminalModulePackage);
   }
   return *methods;

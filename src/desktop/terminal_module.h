@@ -1,4 +1,4 @@
-// The terminal module (desktop-terminal.so): the save dialog and the data-access
+// The terminal module (desktop-terminal): the save dialog and the data-access
 // layer's prompts on the controlling terminal. It links the line-editing
 // library, which a run that shows no dialog and no prompt never loads.
 #pragma once
@@ -7,7 +7,7 @@
 
 namespace orvantis {
 
-inline constexpr const char* kTerminalModuleFile = "desktop-terminal.so";
+inline constexpr const char* kTerminalModuleName = "desktop-terminal";
 inline constexpr const char* kTerminalEntrySymbol = "orvantis_terminal_entry";
 inline constexpr const char* kTerminalModulePackage = "libedit2";
 

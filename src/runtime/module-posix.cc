@@ -38,9 +38,9 @@ std::string ModuleDirectory() {
   return dir + "/" + kModuleDirFromExecutable;
 }
 
-const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol,
+const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol,
                                  const std::string& package) {
-  std::string path = ModuleDirectory() + "/" + file;
+  std::string path = ModuleDirectory() + "/" + name + ".so";
   // Never closed: a module's objects live as long as the process.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {

@@ -34,8 +34,8 @@ std::string ModuleDirectory() {
 }
 
 // The module's library is in the module itself on Windows: no package to name.
-const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol, const std::string&) {
-  std::string path = ModuleDirectory() + "\\" + file;
+const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol, const std::string&) {
+  std::string path = ModuleDirectory() + "\\" + name + ".dll";
   // By full path, and the libraries it needs from its own folder and the
   // system's: never a search that the current directory could answer. Never
   // freed: a module's objects live as long as the process.

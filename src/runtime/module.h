@@ -24,16 +24,17 @@ constexpr OrvModule DescribeModule(const void* methods) {
 // The folder that holds the modules, found from the executable's own path.
 std::string ModuleDirectory();
 
-// Opens `file` (e.g. "engine-postgresql.so") from the module folder, calls its
-// entry function `symbol` and checks what it returns. `package` names what
+// Opens the module `name` (e.g. "engine-postgresql": the system's suffix,
+// ".so" or ".dll", is added) from the module folder, calls its entry function
+// `symbol` and checks what it returns. `package` names what
 // provides the module's library, for the failure when it cannot be loaded.
-const OrvModule& LoadModuleEntry(const std::string& file, const char* symbol,
+const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol,
                                  const std::string& package);
 
 // The module's table of functions, of the type that `symbol` promises.
 template <typename Methods>
-const Methods& LoadModule(const std::string& file, const char* symbol, const std::string& package) {
-  return *static_cast<const Methods*>(LoadModuleEntry(file, symbol, package).methods);
+const Methods& LoadModule(const std::string& name, const char* symbol, const std::string& package) {
+  return *static_cast<const Methods*>(LoadModuleEntry(name, symbol, package).methods);
 }
 
 }  // namespace orvantis

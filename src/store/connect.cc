@@ -10,7 +10,7 @@ namespace orvantis {
 
 namespace {
 
-EngineModule LoadOdbcEngine() { return LoadEngine("engine-odbc.so", "libodbc2"); }
+EngineModule LoadOdbcEngine() { return LoadEngine("engine-odbc", "libodbc2"); }
 
 // A DSN of the ODBC driver manager, as an ODBC data source. Without the module
 // or unixODBC there are no such names.
@@ -42,7 +42,7 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   if (source.type == "STANDARD") return ConnectDirectory(source, services);
   if (source.type == "POSTGRESQL") {
-    return LoadEngine("engine-postgresql.so", "libpq5").Connect(source, services);
+    return LoadEngine("engine-postgresql", "libpq5").Connect(source, services);
   }
   if (source.type == "ODBC") return LoadOdbcEngine().Connect(source, services);
   throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +

@@ -28,8 +28,8 @@ class EngineModule {
   const OrvEngineMethods* methods_;
 };
 
-// The engine module `file` (e.g. "engine-postgresql.so"), loaded on first need;
+// The engine module `name` (e.g. "engine-postgresql"), loaded on first need;
 // `package` provides its library.
-EngineModule LoadEngine(const std::string& file, const std::string& package);
+EngineModule LoadEngine(const std::string& name, const std::string& package);
 
 }  // namespace orvantis

@@ -8,9 +8,9 @@
 
 namespace orvantis::paradox {
 
-void FileLock::Acquire(int fd, int kind, const std::string& path) {
+void FileLock::Acquire(int fd, LockKind kind, const std::string& path) {
   Release();
-  while (flock(fd, kind) != 0) {
+  while (flock(fd, kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) != 0) {
     if (errno == EINTR) continue;
     throw EDBEngineError("Cannot lock table " + path + ": " + strerror(errno));
   }

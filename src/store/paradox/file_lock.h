@@ -1,11 +1,15 @@
-// An advisory lock on a whole open file (flock), shared or exclusive, held by
-// this object and released when it ends. Locks of this kind belong to the open
-// file itself, so that closing another descriptor of the same file keeps them.
+// A lock on a whole open file, shared or exclusive, held by this object and
+// released when it ends: flock on POSIX systems, LockFileEx on Windows. It
+// keeps our own runs apart; other programs are not stopped from reading or
+// writing. The lock belongs to the open file itself, so that closing another
+// descriptor of the same file keeps it.
 #pragma once
 
 #include <string>
 
 namespace orvantis::paradox {
+
+enum class LockKind { kShared, kExclusive };
 
 class FileLock {
  public:
@@ -14,8 +18,9 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { Release(); }
 
-  // Waits for the lock on `fd` (LOCK_SH or LOCK_EX); a failure names `path`.
-  void Acquire(int fd, int kind, const std::string& path);
+  // Waits for the lock on `fd` (a C stream's descriptor); a failure names
+  // `path`.
+  void Acquire(int fd, LockKind kind, const std::string& path);
   void Release();
   bool held() const { return fd_ >= 0; }
 

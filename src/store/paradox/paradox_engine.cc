@@ -4,12 +4,7 @@
 // library reads it, never lets the library print or decrypt on its own, and
 // lets it write only into a scratch copy.
 #include <errno.h>
-#include <fcntl.h>
-#include <iconv.h>
 #include <string.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,11 +22,13 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long 
 }
 
 #include "runtime/exception.h"
+#include "store/file_system.h"
 #include "store/paradox/file_lock.h"
 #include "store/paradox/paradox_chain.h"
 #include "store/paradox/paradox_companions.h"
 #include "store/paradox/paradox_engine.h"
 #include "store/paradox/paradox_patch.h"
+#include "store/paradox/table_io.h"
 #include "store/paradox_header.h"
 
 namespace orvantis::paradox {
@@ -87,11 +84,6 @@ class PxDocument {
   PxErrors errors_;
   pxdoc_t* doc_ = nullptr;
 };
-
-std::string FileName(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 const char* TypeName(std::uint8_t type) {
   switch (type) {
@@ -150,8 +142,11 @@ void PutAutoInc(std::uint8_t* at, std::uint32_t value) {
 
 File ScratchCopy(const Bytes& image, const std::string& path) {
   // Unnamed and gone when closed, even when the process is killed.
-  File scratch(std::tmpfile());
-  if (!scratch || std::fwrite(image.data(), 1, image.size(), scratch.get()) != image.size() ||
+  File scratch(OpenScratchStream());
+  if (!scratch) {
+    throw EDBEngineError("Cannot make a scratch copy of table " + path + ": " + LastIoFailure());
+  }
+  if (std::fwrite(image.data(), 1, image.size(), scratch.get()) != image.size() ||
       std::fflush(scratch.get()) != 0) {
     throw EDBEngineError("Cannot make a scratch copy of table " + path + ": " + strerror(errno));
   }
@@ -212,27 +207,14 @@ class ParadoxCursor : public Cursor {
 void ParadoxCursor::OpenFile() {
   // Read-write where allowed; a file that may only be read is read and refuses
   // to store.
-  read_only_ = false;
-  int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    read_only_ = true;
-    fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  }
-  if (fd < 0) throw EDBEngineError("Cannot open table " + path_ + ": " + strerror(errno));
-  file_.reset(fdopen(fd, read_only_ ? "r" : "r+"));
-  if (!file_) {
-    int saved = errno;
-    close(fd);
-    throw EDBEngineError("Cannot open table " + path_ + ": " + strerror(saved));
-  }
+  file_.reset(OpenTableStream(path_, &read_only_));
+  if (!file_) throw EDBEngineError("Cannot open table " + path_ + ": " + LastIoFailure());
 }
 
 ParadoxHeader ParadoxCursor::ReadHeader() {
   std::uint8_t head[kParadoxHeaderPeek];
-  ssize_t got;
-  while ((got = pread(fd(), head, sizeof head, 0)) < 0 && errno == EINTR) {
-  }
-  if (got < 0) throw EDBEngineError("Cannot read table " + path_ + ": " + strerror(errno));
+  long long got = ReadAt(fd(), head, sizeof head, 0);
+  if (got < 0) throw EDBEngineError("Cannot read table " + path_ + ": " + LastIoFailure());
   std::optional<ParadoxHeader> header = ParseParadoxHeader(head, static_cast<std::size_t>(got));
   if (!header) throw EDBEngineError("Table file " + path_ + " is not a table of a known kind");
   return *header;
@@ -246,7 +228,7 @@ void ParadoxCursor::CheckPassword(std::uint32_t encryption) {
   for (bool again = false;; again = true) {
     Secret password;
     if (services_.prompts == nullptr ||
-        !services_.prompts->AskTablePassword(FileName(path_), again, &password)) {
+        !services_.prompts->AskTablePassword(FileNamePart(path_), again, &password)) {
       throw EDBEngineError("Table " + path_ + " is protected by a password, and none was given");
     }
     if (static_cast<std::uint32_t>(px_passwd_checksum(password.c_str())) == encryption) {
@@ -267,24 +249,22 @@ DecryptBlock ParadoxCursor::Decrypter() const {
 // Reads only the block heads (whole blocks of a protected table): a large
 // table is not read into memory to be opened.
 void ParadoxCursor::CheckStructure(const ParadoxHeader& header) {
-  struct stat st;
-  if (fstat(fd(), &st) != 0) {
-    throw EDBEngineError("Cannot read table " + path_ + ": " + strerror(errno));
+  std::uint64_t size = 0;
+  if (!FileSizeOf(fd(), &size)) {
+    throw EDBEngineError("Cannot read table " + path_ + ": " + LastIoFailure());
   }
   ReadBytes read = [this](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = pread(fd(), out + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
+      long long n = ReadAt(fd(), out + done, size - done, offset + done);
       if (n <= 0) {
         throw EDBEngineError("Cannot read table " + path_ + ": " +
-                             (n < 0 ? strerror(errno) : "it became shorter while being read"));
+                             (n < 0 ? LastIoFailure() : "it became shorter while being read"));
       }
       done += static_cast<std::size_t>(n);
     }
   };
-  std::string damage =
-      FindChainDamage(header, static_cast<std::uint64_t>(st.st_size), read, Decrypter());
+  std::string damage = FindChainDamage(header, size, read, Decrypter());
   if (!damage.empty()) throw EDBEngineError("Table " + path_ + " is damaged: " + damage);
 }
 
@@ -319,8 +299,8 @@ void ParadoxCursor::Load(const ParadoxHeader& header) {
 
 void ParadoxCursor::Open() {
   OpenFile();
-  CheckPassword(ReadHeader().encryption);  // asked before any lock is held
-  lock_.Acquire(fd(), LOCK_SH, path_);     // no half-written record of our own runs
+  CheckPassword(ReadHeader().encryption);         // asked before any lock is held
+  lock_.Acquire(fd(), LockKind::kShared, path_);  // no half-written record of our own runs
   ParadoxHeader header = ReadHeader();
   CheckPassword(header.encryption);
   CheckStructure(header);
@@ -352,7 +332,7 @@ void ParadoxCursor::CloseFile() {
 }
 
 bool ParadoxCursor::BeginAppendIfEmpty() {
-  lock_.Acquire(fd(), LOCK_EX, path_);
+  lock_.Acquire(fd(), LockKind::kExclusive, path_);
   original_ = ReadImage(fd(), path_);
   std::optional<ParadoxHeader> now =
       ParseParadoxHeader(original_.data(), std::min(original_.size(), kParadoxHeaderPeek));

@@ -1,38 +1,31 @@
 #include "store/paradox/paradox_patch.h"
 
-#include <errno.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "runtime/exception.h"
+#include "store/paradox/table_io.h"
 #include "store/paradox_header.h"
 
 namespace orvantis::paradox {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& doing, const std::string& path, int saved_errno) {
-  throw EDBEngineError("Cannot " + doing + " table " + path + ": " + strerror(saved_errno));
+[[noreturn]] void Fail(const std::string& doing, const std::string& path, const std::string& why) {
+  throw EDBEngineError("Cannot " + doing + " table " + path + ": " + why);
 }
 
 void WriteAll(int fd, const ByteRun& run, const std::string& path) {
   std::size_t done = 0;
   while (done < run.bytes.size()) {
-    ssize_t n = pwrite(fd, run.bytes.data() + done, run.bytes.size() - done,
-                       static_cast<off_t>(run.offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail("write", path, n < 0 ? errno : EIO);
+    long long n = WriteAt(fd, run.bytes.data() + done, run.bytes.size() - done, run.offset + done);
+    if (n < 0) Fail("write", path, LastIoFailure());
+    if (n == 0) Fail("write", path, "nothing was written");
     done += static_cast<std::size_t>(n);
   }
 }
 
 void Sync(int fd, const std::string& path) {
-  while (fsync(fd) != 0) {
-    if (errno != EINTR) Fail("write", path, errno);
-  }
+  if (!SyncFile(fd)) Fail("write", path, LastIoFailure());
 }
 
 ByteRun Run(const Bytes& after, std::size_t begin, std::size_t end) {
@@ -43,14 +36,13 @@ ByteRun Run(const Bytes& after, std::size_t begin, std::size_t end) {
 }  // namespace
 
 Bytes ReadImage(int fd, const std::string& path) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) Fail("read", path, errno);
-  Bytes image(static_cast<std::size_t>(st.st_size));
+  std::uint64_t size = 0;
+  if (!FileSizeOf(fd, &size)) Fail("read", path, LastIoFailure());
+  Bytes image(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < image.size()) {
-    ssize_t n = pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail("read", path, errno);
+    long long n = ReadAt(fd, image.data() + done, image.size() - done, done);
+    if (n < 0) Fail("read", path, LastIoFailure());
     if (n == 0) break;  // shortened meanwhile
     done += static_cast<std::size_t>(n);
   }

@@ -1,0 +1,60 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/paradox/table_io.h"
+
+namespace orvantis::paradox {
+
+FILE* OpenTableStream(const std::string& path, bool* read_only) {
+  *read_only = false;
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    *read_only = true;
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, *read_only ? "r" : "r+");
+  if (stream == nullptr) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return stream;
+}
+
+FILE* OpenScratchStream() { return std::tmpfile(); }
+
+bool FileSizeOf(int fd, std::uint64_t* size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+long long ReadAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t offset) {
+  ssize_t n;
+  while ((n = pread(fd, out, size, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+long long WriteAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  ssize_t n;
+  while ((n = pwrite(fd, data, size, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+bool SyncFile(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+std::string LastIoFailure() { return strerror(errno); }
+
+}  // namespace orvantis::paradox
