@@ -1,7 +1,5 @@
 #include "store/odbc/odbc_data_sources.h"
 
-#include <odbcinst.h>
-
 #include <cctype>
 
 #include "store/odbc/odbc_handles.h"

@@ -1,7 +1,5 @@
 #include "store/odbc/odbc_diagnostics.h"
 
-#include <sqlext.h>
-
 #include <algorithm>
 #include <initializer_list>
 

@@ -4,10 +4,10 @@
 // each sign lists what the tested drivers send.
 #pragma once
 
-#include <sql.h>
-
 #include <string>
 #include <vector>
+
+#include "store/odbc/odbc_api.h"
 
 namespace orvantis::odbc {
 

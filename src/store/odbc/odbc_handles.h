@@ -4,15 +4,13 @@
 // which every driver manager exports, Wine's odbc32 among them.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/exception.h"
+#include "store/odbc/odbc_api.h"
 #include "store/odbc/odbc_diagnostics.h"
 
 namespace orvantis::odbc {
