@@ -266,15 +266,21 @@ std::unique_ptr<OdbcTarget> OdbcTarget::Make(OdbcDriver driver) {
   return std::make_unique<MariadbTarget>();
 }
 
-OdbcTarget::OdbcTarget(OdbcDriver driver) : driver_(driver) {
-  mkdir((sandbox_.dir() / "odbc").c_str(), 0755);
-  WriteFile(sandbox_.dir() / "odbc/odbcinst.ini", ReadFile(OdbcDriverFolder() + "/odbcinst.ini"));
-  WriteFile(sandbox_.dir() / "odbc/odbc.ini", "");
-  sandbox_.SetEnv("ODBCSYSINI", sandbox_.dir() / "odbc");
+void PrepareOdbc(Sandbox& sandbox) {
+  mkdir((sandbox.dir() / "odbc").c_str(), 0755);
+  WriteFile(sandbox.dir() / "odbc/odbcinst.ini", ReadFile(OdbcDriverFolder() + "/odbcinst.ini"));
+  WriteFile(sandbox.dir() / "odbc/odbc.ini", "");
+  sandbox.SetEnv("ODBCSYSINI", sandbox.dir() / "odbc");
   // For the sanitizer build: what the drivers themselves leak is not ours.
-  sandbox_.SetEnv("LSAN_OPTIONS",
-                  "print_suppressions=0:suppressions=" ORVANTIS_ODBC_LEAK_SUPPRESSIONS);
+  sandbox.SetEnv("LSAN_OPTIONS",
+                 "print_suppressions=0:suppressions=" ORVANTIS_ODBC_LEAK_SUPPRESSIONS);
 }
+
+void WriteOdbcDsn(Sandbox& sandbox, const std::string& dsn, const std::string& settings) {
+  WriteFile(sandbox.dir() / "odbc/odbc.ini", "[" + dsn + "]\n" + settings);
+}
+
+OdbcTarget::OdbcTarget(OdbcDriver driver) : driver_(driver) { PrepareOdbc(sandbox_); }
 
 std::string OdbcTarget::Render(const std::string& sql) const {
   const Spelling& spelling = SpellingOf(driver_);
@@ -295,7 +301,7 @@ std::string OdbcTarget::Render(const std::string& sql) const {
 }
 
 void OdbcTarget::WriteDsn(const std::string& dsn, const std::string& password) {
-  WriteFile(sandbox_.dir() / "odbc/odbc.ini", "[" + dsn + "]\n" + DsnSettings(password));
+  WriteOdbcDsn(sandbox_, dsn, DsnSettings(password));
 }
 
 void OdbcTarget::UseDsn(const std::string& dsn, const std::string& password) {

@@ -15,6 +15,13 @@ namespace orvantis::test {
 
 enum class OdbcDriver { kSqlite, kPostgresql, kMariadb };
 
+// Gives the sandbox's runs the test's odbcinst.ini and an empty odbc.ini of
+// their own (ODBCSYSINI).
+void PrepareOdbc(Sandbox& sandbox);
+// Writes the DSN `dsn` with `settings` (lines of odbc.ini) as the sandbox's
+// only one.
+void WriteOdbcDsn(Sandbox& sandbox, const std::string& dsn, const std::string& settings);
+
 const char* DriverName(OdbcDriver driver);
 inline const std::vector<OdbcDriver> kOdbcDrivers = {OdbcDriver::kSqlite, OdbcDriver::kPostgresql,
                                                      OdbcDriver::kMariadb};

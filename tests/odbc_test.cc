@@ -22,19 +22,6 @@ const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);
 const std::string kData = "CREATE TABLE scid (Data {bin});\n";
 
-// Whether `text` is `pattern`, where '*' in the pattern stands for any text
-// (the versions in a driver's message).
-bool GlobMatch(const std::string& pattern, const std::string& text) {
-  std::string::size_type star = pattern.find('*');
-  if (star == std::string::npos) return pattern == text;
-  if (text.compare(0, star, pattern, 0, star) != 0) return false;
-  std::string rest = pattern.substr(star + 1);
-  for (std::string::size_type at = star; at <= text.size(); ++at) {
-    if (GlobMatch(rest, text.substr(at))) return true;
-  }
-  return false;
-}
-
 struct TableCase {
   const char* name;
   std::string sql;    // makes the table scid, with the targets' placeholders
@@ -64,47 +51,15 @@ TEST_P(OdbcTableTest, ShowsTheFirstRecordAndChangesNothing) {
   RunResult run = target->RunGuid();
   auto shown = c.shown_by_driver.find(name);
   const std::string& expected = shown != c.shown_by_driver.end() ? shown->second : c.shown;
-  EXPECT_TRUE(GlobMatch(expected, run.out)) << run.out << "\ndoes not match\n" << expected;
+  EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(target->TableText(), before);
 }
 
+// The cases of the shared table of stored-GUID cases run through every driver
+// (odbc_tables.cc); these are the ones that only ODBC data sources have.
 const TableCase kTableCases[] = {
-    {"stored", kData + "INSERT INTO scid VALUES ({counting})", kCountingShown},
-    {"field_name_in_capitals",
-     "CREATE TABLE scid (DATA {bin});\nINSERT INTO scid VALUES ({counting})", kCountingShown},
-    {"blank", kData + "INSERT INTO scid VALUES (NULL)", kNullShown},
-    {"storage_order_without_key",
-     kData + "INSERT INTO scid VALUES ({ones});\nINSERT INTO scid VALUES ({counting})",
-     NoNoDialogue(kOnesText)},
-    {"primary_key_order",
-     "CREATE TABLE scid (k {key} PRIMARY KEY, Data {bin});\n"
-     "INSERT INTO scid VALUES ('b', {ones});\nINSERT INTO scid VALUES ('a', {counting})",
-     kCountingShown},
-    // The SQLite and MariaDB drivers number a key's columns in the table's
-    // order (SQLPrimaryKeys' KEY_SEQ); the key's index gives the right order.
-    {"composite_key_order",
-     "CREATE TABLE scid (a INT, Data {bin}, b INT, PRIMARY KEY (b, a));\n"
-     "INSERT INTO scid VALUES (1, {ones}, 2);\nINSERT INTO scid VALUES (2, {counting}, 1)",
-     kCountingShown},
-    {"wrong_length",
-     kData + "INSERT INTO scid VALUES ({eighteen})",
-     FailureDialogue("Field 'Data' holds 18 bytes, not the 16 bytes of a GUID"),
-     {{"postgresql", FailureDialogue("Field 'data' holds 18 bytes, not the 16 bytes of a GUID")}}},
-    {"no_bytes",
-     kData + "INSERT INTO scid VALUES ({none})",
-     FailureDialogue("Field 'Data' holds 0 bytes, not the 16 bytes of a GUID"),
-     {{"postgresql", FailureDialogue("Field 'data' holds 0 bytes, not the 16 bytes of a GUID")}}},
-    {"text_field",
-     "CREATE TABLE scid (Data {text});\nINSERT INTO scid VALUES ('x')",
-     "",
-     {{"sqlite",
-       FailureDialogue("Field 'Data' cannot hold a GUID: its type is TEXT, not a binary type")},
-      {"postgresql",
-       FailureDialogue("Field 'data' cannot hold a GUID: its type is text, not a binary type")},
-      {"mariadb",
-       FailureDialogue("Field 'Data' cannot hold a GUID: its type is TEXT, not a binary type")}}},
     // SQLite keeps a text value in a BLOB column as text, and the driver hands
     // it over as its bytes: it cannot be told from 16 bytes. The servers
     // convert such a value when it is stored.
@@ -113,31 +68,10 @@ const TableCase kTableCases[] = {
      NoNoDialogue("{33323130-3534-3736-3839-616263646566}"),
      {},
      {{"postgresql", ""}, {"mariadb", ""}}},
-    {"no_data_field", "CREATE TABLE scid (Other {bin});\nINSERT INTO scid VALUES ({none})",
-     FailureDialogue("Field 'Data' not found")},
-    {"empty_without_data_field", "CREATE TABLE scid (Other {bin})",
-     FailureDialogue("Field 'Data' not found")},
-    {"empty_with_a_required_field",
-     "CREATE TABLE scid (Data {bin}, Name {key} NOT NULL)",
-     FailureDialogue("Field 'Name' must have a value"),
-     {{"postgresql", FailureDialogue("Field 'name' must have a value")}}},
-    // ODBC does not tell a generated column: the SQLite driver leaves it out
-    // of the table's columns, and the servers refuse the insert.
-    {"empty_with_a_generated_data_field",
-     "",
-     "",
-     {{"sqlite", FailureDialogue("Field 'Data' not found")},
-      {"postgresql",
-       FailureDialogue("ERROR: cannot insert a non-DEFAULT value into column \"Data\"\n"
-                       "DETAIL: Column \"Data\" is a generated column.;\n"
-                       "Error while preparing parameters")},
-      {"mariadb", FailureDialogue("[ma-*][*]The value specified for generated "
-                                  "column 'Data' in table 'scid' has been ignored")}},
-     {{"sqlite", "CREATE TABLE scid (x BLOB, Data BLOB GENERATED ALWAYS AS (x))"},
-      {"postgresql", "CREATE TABLE scid (x bytea, \"Data\" bytea GENERATED ALWAYS AS (x) STORED)"},
-      {"mariadb", "CREATE TABLE scid (x VARBINARY(64), Data VARBINARY(64) AS (x) PERSISTENT)"}}},
+    // SQLTables finds views too: a view scid is read as a table.
     {"a_view",
-     kData + "INSERT INTO scid VALUES ({counting});\nCREATE VIEW scid_view AS SELECT * FROM scid",
+     "CREATE TABLE guids (Data {bin});\nINSERT INTO guids VALUES ({counting});\n"
+     "CREATE VIEW scid AS SELECT Data FROM guids",
      kCountingShown},
 };
 
@@ -237,31 +171,6 @@ TEST_P(OdbcDriverTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
   EXPECT_EQ(run.out, kNullShown);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(target->Query(tables), before);
-}
-
-// A table that the user may read but not add to (for SQLite, a read-only
-// file): a record is read as usual; an empty table is not written.
-TEST_P(OdbcDriverTest, ATableThatMayOnlyBeReadIsNotWritten) {
-  struct Case {
-    const char* name;
-    bool with_record;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"a record", true, kCountingShown},
-      {"empty", false, FailureDialogue("Cannot modify a read-only dataset")},
-  };
-  for (const Case& c : cases) {
-    auto target = OdbcTarget::Make(GetParam());
-    target->Execute(kData + (c.with_record ? "INSERT INTO scid VALUES ({counting})" : ""));
-    std::string before = target->TableText();
-    target->UseDsn("orvantis_test", kOdbcUserPassword);
-    target->Grant("SELECT");
-    RunResult run = target->RunGuid();
-    EXPECT_EQ(run.out, c.shown) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(target->TableText(), before) << c.name;
-  }
 }
 
 // A name that no data-source file defines but that odbc.ini knows is an ODBC

@@ -67,7 +67,8 @@ void ReadColumns(Link& link, const Dialect& dialect, const Found& table, TableSh
     bool has_default = default_value && *default_value != "NULL";
     field.required = not_null && !has_default;
     if (!IsBinaryType(type)) {
-      field.unsuitable = "its type is " + type_name + ", not a binary type";
+      field.unsuitable = type_name.empty() ? "it has no declared type"
+                                           : "its type is " + type_name + ", not a binary type";
     }
     shape->fields.push_back(field);
     shape->types.push_back(type);
