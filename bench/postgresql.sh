@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/ci}
+scripts/install-packages bench
 guid=$PWD/$build/bin/orvantis-guid
 [[ -x $guid ]] || { echo "no $guid: build first (cmake --build --preset ci)" >&2; exit 1; }
 

@@ -19,7 +19,7 @@ if [[ ! -x "$build/bin/orvantis-guid" ]]; then
   cmake --preset ci > /dev/null
   cmake --build --preset ci > /dev/null
 fi
-command -v hyperfine > /dev/null || scripts/install-packages test
+command -v hyperfine > /dev/null || scripts/install-packages bench
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)

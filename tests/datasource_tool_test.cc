@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sandbox.h"
 
@@ -32,32 +33,137 @@ TEST(DataSourceToolTest, SetsUpADataSourceThatTheProgramUses) {
   EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
 }
 
+// A wrong command line: one line that says why, a pointer to --help, exit 2,
+// and nothing touched.
+TEST(DataSourceToolTest, AUsageErrorIsOneLineAndAPointerToTheHelp) {
+  Sandbox sandbox;
+  std::string file_before = ReadFile(sandbox.DataSourceFile());
+  const struct {
+    std::vector<std::string> args;
+    std::string why;
+  } cases[] = {
+      {{}, "missing command"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"list", "--frob"}, "unrecognized option '--frob'"},
+      {{"list", "extra"}, "unexpected argument 'extra' for 'list'"},
+      {{"show"}, "'show' needs NAME"},
+      {{"remove", "X", "--dir=/"}, "'remove' takes no option '--dir'"},
+      {{"add", "New"},
+       "'add' needs --dir PATH, --postgresql CONNECTION, --odbc-dsn DSN or --odbc CONNECTION"},
+      {{"add", "New", "--dir"}, "option '--dir' requires an argument"},
+      {{"add", "New", "--dir=/", "--postgresql=x"},
+       "options '--dir', '--postgresql', '--odbc-dsn' and '--odbc' exclude each other"},
+      {{"add", "New", "--postgresql=host=h", "--create"},
+       "option '--create' goes with '--dir' only"},
+      {{"add", "a=b", "--dir=/"}, "not a data source name: 'a=b'"},
+      {{"add", "New", "--dir", "x ;y", "--create"},
+       "the path cannot be kept in a data source file: " + sandbox.dir() / "x ;y"},
+  };
+  for (const auto& c : cases) {
+    RunResult run = sandbox.RunDataSourceTool(c.args);
+    EXPECT_EQ(run.exit_code, 2) << c.why;
+    EXPECT_EQ(run.err, "orvantis-datasource: " + c.why + "\nTry 'orvantis-datasource --help'.\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), file_before);
+  struct stat st;
+  EXPECT_NE(stat((sandbox.dir() / "x ;y").c_str(), &st), 0) << "made before it was refused";
+}
+
 TEST(DataSourceToolTest, RefusesWhatItCannotDo) {
   Sandbox sandbox;
   struct Case {
     std::vector<std::string> args;
-    int exit_code;
-    std::string err_start;
+    std::string err;
   };
   const Case cases[] = {
-      {{}, 2, "orvantis-datasource: a command is needed"},
-      {{"frobnicate"}, 2, "orvantis-datasource: unknown command"},
-      {{"add", "Orvantis", "--dir", "/x"},
-       1,
-       "orvantis-datasource: Data source 'Orvantis' is already defined in "},
-      {{"add", "New", "--dir", "/x ;y"}, 2, "orvantis-datasource: The path cannot be kept"},
-      {{"remove", "Nothing"}, 1, "orvantis-datasource: Data source 'Nothing' is not defined"},
-      {{"create-table", "Nothing"}, 1, "orvantis-datasource: Unknown data source 'Nothing'"},
+      {{"add", "Orvantis", "--dir", "/"},
+       "Data source 'Orvantis' is already defined in " + sandbox.DataSourceFile()},
+      {{"add", "New", "--dir", sandbox.dir() / "missing"},
+       "The folder " + sandbox.dir() / "missing" + " does not exist (--create makes it)"},
+      {{"add", "New", "--dir", sandbox.DataSourceFile()},
+       "Not a folder: " + sandbox.DataSourceFile()},
+      {{"remove", "Nothing"},
+       "Data source 'Nothing' is not defined in " + sandbox.DataSourceFile()},
   };
   for (const Case& c : cases) {
     RunResult run = sandbox.RunDataSourceTool(c.args);
-    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-    EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << c.err;
+    EXPECT_EQ(run.err, "orvantis-datasource: " + c.err + "\n");
   }
+  RunResult unknown = sandbox.RunDataSourceTool({"create-table", "Nothing"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.err.rfind("orvantis-datasource: Unknown data source 'Nothing'", 0), 0u);
   sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
   std::string before = ReadFile(sandbox.TablePath());
   EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
   EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
+}
+
+TEST(DataSourceToolTest, HelpAndVersionGoToStandardOutput) {
+  Sandbox sandbox;
+  const struct {
+    std::vector<std::string> args;
+    std::string starts;
+  } cases[] = {
+      {{"--help"}, "Usage: orvantis-datasource COMMAND [OPTION]... [NAME]\n"},
+      {{"list", "--help"}, "Usage: orvantis-datasource list\n"},
+      {{"--help", "add"}, "Usage: orvantis-datasource add NAME --dir PATH [--create]\n"},
+      {{"create-table", "X", "--help"}, "Usage: orvantis-datasource create-table NAME\n"},
+      {{"--version"}, "orvantis-datasource (orvantis-guid) "},
+  };
+  for (const auto& c : cases) {
+    RunResult run = sandbox.RunDataSourceTool(c.args);
+    EXPECT_EQ(run.exit_code, 0) << c.starts;
+    EXPECT_EQ(run.out.rfind(c.starts, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// The folder as an absolute, normalised path, whatever form and order the
+// options came in; --create makes it.
+TEST(DataSourceToolTest, AddKeepsTheFolderAsANormalisedAbsolutePath) {
+  Sandbox sandbox;
+  sandbox.WriteDataSources("");
+  mkdir((sandbox.dir() / "guid").c_str(), 0755);
+  const struct {
+    std::vector<std::string> args;
+    std::string name, path;
+  } cases[] = {
+      {{"add", "A", "--dir", "guid/"}, "A", sandbox.dir() / "guid"},
+      {{"--dir=./guid/../guid", "add", "B"}, "B", sandbox.dir() / "guid"},
+      {{"add", "--create", "--dir", "new//inner", "--", "-C"}, "-C", sandbox.dir() / "new/inner"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    RunResult run = sandbox.RunDataSourceTool(c.args);  // in the sandbox's folder
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    if (!expected.empty()) expected += "\n";
+    expected += "[" + c.name + "]\ntype = STANDARD\npath = " + c.path + "\n";
+  }
+  EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), expected);
+}
+
+// A data-source file kept in a dotfiles folder and linked: the link stays, the
+// file it names changes, with its mode.
+TEST(DataSourceToolTest, WritesThroughALinkAndKeepsTheMode) {
+  Sandbox sandbox;
+  std::string dotfiles = sandbox.dir() / "dotfiles";
+  mkdir(dotfiles.c_str(), 0755);
+  WriteFile(dotfiles + "/datasources.ini", "[Other]\ntype = STANDARD\npath = x\n");
+  chmod((dotfiles + "/datasources.ini").c_str(), 0600);
+  unlink(sandbox.DataSourceFile().c_str());
+  ASSERT_EQ(symlink("dotfiles/datasources.ini", sandbox.DataSourceFile().c_str()), 0);
+  RunResult add = sandbox.RunDataSourceTool({"add", "Orvantis", "--dir", sandbox.DataDir()});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  struct stat st;
+  ASSERT_EQ(lstat(sandbox.DataSourceFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat((dotfiles + "/datasources.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadFile(dotfiles + "/datasources.ini"),
+            "[Other]\ntype = STANDARD\npath = x\n\n[Orvantis]\ntype = STANDARD\npath = " +
+                sandbox.DataDir() + "\n");
 }
 
 TEST(DataSourceToolTest, RemoveKeepsTheOtherDataSources) {

@@ -43,6 +43,9 @@ std::string NoPassword(const Sandbox& sandbox) {
 // Real tables of other software, each with the files that belong to it.
 TEST(ParadoxFixtureTest, EachOpensAndStaysByteForByteUnchanged) {
   struct stat st;
+  if (std::string(ORVANTIS_FIXTURES_DIR).empty()) {
+    GTEST_SKIP() << "no fixtures folder given to CMake (ORVANTIS_FIXTURES_DIR)";
+  }
   if (stat(kFixtures.c_str(), &st) != 0) GTEST_SKIP() << "no fixtures in " << kFixtures;
   const std::map<std::string, bool> tables = {
       // stem, protected by a password

@@ -68,5 +68,31 @@ TEST(PostgresqlPromptTest, TheLoginPromptIsAnsweredOnTheTerminal) {
   }
 }
 
+// The administrator's tool asks as the program does, on the terminal, and
+// without one counts the prompt as refused.
+TEST(PostgresqlPromptTest, TheDataSourceToolAsksForTheLoginPassword) {
+  TestDatabase db;
+  db.Execute(std::string("GRANT CREATE ON SCHEMA public TO ") + kUser);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, "");  // no ~/.pgpass: the server must ask
+
+  RunResult refused = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err, "orvantis-datasource: Cannot connect to database 'Orvantis'\n");
+
+  PseudoTerminal tty;
+  RunOptions options = sandbox.GuidRun("");
+  options.argv = {BinDir() + "/orvantis-datasource", "create-table", "Orvantis"};
+  tty.Attach(&options);
+  Child child(options);
+  ASSERT_TRUE(tty.WaitFor("Password: ")) << tty.Output();
+  tty.Send(std::string(kUserPassword) + "\r");
+  RunResult run = child.Wait();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(tty.Output().find("User name: orvantis"), std::string::npos) << tty.Output();
+  EXPECT_EQ(tty.Output().find(kUserPassword), std::string::npos) << "echoed";
+  EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "0\n");
+}
+
 }  // namespace
 }  // namespace orvantis::test

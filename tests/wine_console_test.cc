@@ -159,9 +159,11 @@ TEST(WineStoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
   }
 }
 
+// Only a sole --help or --version is answered (information_options_test.cc).
 TEST_F(WineConsoleTest, ArgumentsAreIgnored) {
   RunOptions options = Run("");
   options.argv.push_back("--help");
+  options.argv.push_back("--version");
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.out, Crlf(NoNoDialogue(kCountingText)));
   EXPECT_EQ(run.exit_code, 0);

@@ -1,19 +1,52 @@
 // orvantis-guid: shows the installation's GUID and offers to copy and save it.
-// It takes no arguments and reads no settings of its own.
+// It reads no settings of its own, and no arguments but a sole --help or
+// --version.
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include "desktop/desktop.h"
 #include "desktop/terminal_prompts.h"
+#include "dialogue/information_options.h"
 #include "dialogue/run.h"
 #include "identifier/guid.h"
 #include "runtime/exception.h"
+#include "runtime/io_error.h"
 #include "runtime/process.h"
+#include "runtime/system_stream.h"
 #include "store/sqlite/sqlite_engine.h"
 
-int main() {
+namespace {
+
+// Prints `text`; a failed write is reported on standard error, as GNU tools do.
+int PrintInformation(const std::string& text) {
+  using namespace orvantis;
+  try {
+    NativeStream out = OpenStandardStream(StandardStream::kOutput);
+    if (out == kNoStream) throw IoError(kStreamNotOpen);
+    WriteAll(out, text);
+    return 0;
+  } catch (const Exception& failure) {
+    try {
+      NativeStream err = OpenStandardStream(StandardStream::kError);
+      if (err != kNoStream)
+        WriteAll(err, "orvantis-guid: write error: " + failure.Message() + "\n");
+    } catch (const Exception&) {
+      // Nowhere left to report it.
+    }
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace orvantis;
   PrepareProcess();
+  if (std::optional<std::string> text = InformationRequested(argc, argv)) {
+    return PrintInformation(*text);
+  }
   // Everything is caught: nothing may end the process by std::terminate.
   try {
     Console console;

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include "installation.h"
 #include "store/data_source.h"
 
 namespace orvantis {
@@ -15,7 +16,7 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 
 std::vector<std::string> DefaultDataSourceFiles() {
   std::string config = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "") + "/.config");
-  return {config + "/orvantis/datasources.ini", "/etc/orvantis/datasources.ini"};
+  return {config + "/orvantis/datasources.ini", kSystemDataSourceFile};
 }
 
 }  // namespace orvantis

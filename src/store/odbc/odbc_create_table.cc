@@ -25,9 +25,9 @@ std::string BinaryTypeName(const Link& link) {
 
 }  // namespace
 
-std::string CreateGuidTable(const DataSource& source) {
+std::string CreateGuidTable(const DataSource& source, const EngineServices& services) {
   Environment environment;
-  Link link = Connect(environment, source, EngineServices{});
+  Link link = Connect(environment, source, services);
   Dialect dialect = ReadDialect(link);
   const std::string table = ServerTableName("scid.db");
   if (DescribeTable(link, dialect, table).present) {

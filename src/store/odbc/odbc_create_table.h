@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "store/data_source.h"
+#include "store/engine.h"
 
 namespace orvantis::odbc {
 
-// Creates the table; fails when the data source already has one. Gives what
-// was created, e.g. "scid (Data BINARY(16))".
-std::string CreateGuidTable(const DataSource& source);
+// Creates the table; fails when the data source already has one. The login
+// prompt comes from `services`. Gives what was created, e.g. "scid (Data
+// BINARY(16))".
+std::string CreateGuidTable(const DataSource& source, const EngineServices& services);
 
 }  // namespace orvantis::odbc

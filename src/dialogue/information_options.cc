@@ -1,0 +1,47 @@
+#include "dialogue/information_options.h"
+
+#include <string_view>
+
+#include "installation.h"
+#include "runtime/version_text.h"
+
+namespace orvantis {
+
+namespace {
+
+std::string Help() {
+  return std::string(
+             "Usage: orvantis-guid [--help | --version]\n"
+             "Show the GUID that identifies this installation, and offer to copy it to the\n"
+             "clipboard and to save it to a text file.\n"
+             "\n"
+             "The GUID is kept in the table scid.db of the data source Orvantis; the first\n"
+             "run that finds the table empty stores a fresh one there. The two questions are\n"
+             "answered on standard input (Y or y is yes); then Enter closes the program.\n"
+             "\n"
+             "      --help     display this help and exit\n"
+             "      --version  output version information and exit\n"
+             "Any other command line is ignored.\n"
+             "\n"
+             "Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
+             "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n") +
+         kSystemDataSourceFile +
+         "; orvantis-datasource sets them up.\n"
+         "\n"
+         "Exit status: 0, also after a failure that the program reported; 1 when a\n"
+         "failure escaped the dialogue.\n"
+         "\n"
+         "Full documentation: man orvantis-guid\n";
+}
+
+}  // namespace
+
+std::optional<std::string> InformationRequested(int argc, const char* const argv[]) {
+  if (argc != 2) return std::nullopt;
+  std::string_view argument = argv[1];
+  if (argument == "--help") return Help();
+  if (argument == "--version") return VersionText("orvantis-guid");
+  return std::nullopt;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,19 @@
+// Replacing a small file's whole text so that a reader sees either the old text
+// or the new one, never a part, and a crash leaves one of the two on disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvantis {
+
+// Replaces the contents of the file at `path` with `text`, creating it when it
+// is not there (its folder must exist). A symbolic link is followed first, so
+// that the link stays a link and its target gets the new text. The new text is
+// written to a temporary file in the target's own folder (a rename across file
+// systems fails), with the old file's mode, made durable, and renamed over the
+// target; then the folder is made durable. On failure nothing is left behind and
+// the old file is unchanged; the failure (an Exception) names the file.
+void ReplaceFileContents(const std::string& path, std::string_view text);
+
+}  // namespace orvantis

@@ -1,0 +1,98 @@
+#include "tools/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+
+namespace orvantis::tool {
+
+namespace {
+
+struct OptionSpec {
+  const char* name;
+  bool takes_value;
+};
+
+// Every option of every command; a new one is a line here and a name in its
+// command's spec.
+constexpr OptionSpec kOptions[] = {
+    {"help", false},      {"version", false}, {"dir", true},      {"create", false},
+    {"postgresql", true}, {"user", true},     {"odbc-dsn", true}, {"odbc", true},
+};
+constexpr int kFirstOptionCode = 256;  // above every short option's character
+
+std::vector<option> LongOptions() {
+  std::vector<option> options;
+  int code = kFirstOptionCode;
+  for (const OptionSpec& spec : kOptions) {
+    options.push_back(
+        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code++});
+  }
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+std::string NameOfCode(int code) {
+  return code >= kFirstOptionCode && code < kFirstOptionCode + static_cast<int>(std::size(kOptions))
+             ? kOptions[code - kFirstOptionCode].name
+             : "";
+}
+
+// getopt_long's complaint, as the one line of a usage error. Its own messages
+// are off (opterr = 0) so that every usage error has the same two lines.
+[[noreturn]] void RefuseOption(int result, char* const argv[]) {
+  std::string name = NameOfCode(optopt);
+  if (result == ':') throw UsageError("option '--" + name + "' requires an argument");
+  if (!name.empty()) throw UsageError("option '--" + name + "' doesn't allow an argument");
+  if (optopt != 0) throw UsageError(std::string("invalid option -- '") + char(optopt) + "'");
+  std::string given = argv[optind - 1];
+  throw UsageError("unrecognized option '" + given.substr(0, given.find('=')) + "'");
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* const argv[]) {
+  std::vector<option> long_options = LongOptions();
+  CommandLine line;
+  opterr = 0;
+  optind = 0;  // glibc's full restart: the tests parse more than one line in a process
+  for (;;) {
+    int index = -1;
+    int result = getopt_long(argc, argv, ":", long_options.data(), &index);
+    if (result == -1) break;
+    if (result == '?' || result == ':') RefuseOption(result, argv);
+    std::string name = NameOfCode(result);
+    if (name == "help") {
+      line.help = true;
+    } else if (name == "version") {
+      line.version = true;
+    } else if (!line.options.emplace(name, optarg != nullptr ? optarg : "").second) {
+      throw UsageError("option '--" + name + "' given more than once");
+    }
+  }
+  for (int i = optind; i < argc; ++i) {
+    if (i == optind) {
+      line.command = argv[i];
+    } else {
+      line.operands.push_back(argv[i]);
+    }
+  }
+  return line;
+}
+
+void CheckCommandLine(const CommandLine& line, const CommandSpec& spec) {
+  for (const auto& [name, value] : line.options) {
+    if (std::find(spec.options.begin(), spec.options.end(), name) == spec.options.end()) {
+      throw UsageError("'" + spec.name + "' takes no option '--" + name + "'");
+    }
+  }
+  if (line.operands.size() < spec.operands.size()) {
+    throw UsageError("'" + spec.name + "' needs " + spec.operands[line.operands.size()]);
+  }
+  if (line.operands.size() > spec.operands.size()) {
+    throw UsageError("unexpected argument '" + line.operands[spec.operands.size()] + "' for '" +
+                     spec.name + "'");
+  }
+}
+
+}  // namespace orvantis::tool

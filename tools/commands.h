@@ -1,0 +1,15 @@
+// The commands of orvantis-datasource. Each returns the exit code; a failure is
+// an Exception (exit code 1) or a UsageError (exit code 2).
+#pragma once
+
+#include "tools/command_line.h"
+
+namespace orvantis::tool {
+
+int List(const CommandLine& line);
+int Show(const CommandLine& line);
+int Add(const CommandLine& line);
+int Remove(const CommandLine& line);
+int CreateTable(const CommandLine& line);
+
+}  // namespace orvantis::tool

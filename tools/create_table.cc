@@ -1,0 +1,90 @@
+#include <sqlite3.h>
+
+#include <iostream>
+
+#include "desktop/terminal_prompts.h"
+#include "store/connect.h"
+#include "store/data_source.h"
+#include "store/odbc/odbc_create_table.h"
+#include "store/postgresql/postgresql_login.h"
+#include "store/postgresql/postgresql_table.h"
+#include "store/table_file.h"
+#include "tools/commands.h"
+
+namespace orvantis::tool {
+
+namespace {
+
+// A server's GUID table: scid in the connection's search path, one binary field
+// that holds 16 bytes or nothing. A server that asks for a password gets it
+// from the program's login prompt.
+int CreateServerTable(const DataSource& source) {
+  EngineServices services;
+  services.prompts = &ProgramPrompts();
+  postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
+  std::string table = postgresql::ServerTableName("scid.db");
+  if (postgresql::DescribeTable(connection.get(), table).present) {
+    throw Exception("Data source '" + source.name + "' already has a table " + table);
+  }
+  postgresql::Execute(connection.get(),
+                      "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
+                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
+  postgresql::ResultHandle schema =
+      postgresql::Execute(connection.get(), "SELECT current_schema()");
+  std::cout << "Created the empty GUID table " << table << " in schema "
+            << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
+  return 0;
+}
+
+// An ODBC data source's GUID table, in the driver's own binary type.
+int CreateOdbcTable(const DataSource& source) {
+  EngineServices services;
+  services.prompts = &ProgramPrompts();
+  std::string created = odbc::CreateGuidTable(source, services);
+  std::cout << "Created the empty GUID table " << created << " in data source '" << source.name
+            << "'\n";
+  return 0;
+}
+
+int CreateFileTable(const DataSource& source) {
+  std::string dir = source.path.empty() ? "." : source.path;
+  if (std::optional<std::string> existing = FindTableFile(dir, "scid.db")) {
+    throw Exception("A table file already exists: " + *existing);
+  }
+  std::string path = dir + "/scid.db";
+  sqlite3* db = nullptr;
+  int code =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string error;
+  if (code == SQLITE_OK) {
+    // One 16-byte binary field; the check keeps other software from storing
+    // anything else in it.
+    const char* sql =
+        "PRAGMA synchronous=FULL;"
+        "CREATE TABLE scid (Data BLOB CHECK (Data IS NULL OR "
+        "(typeof(Data) = 'blob' AND length(Data) = 16)))";
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      error = message != nullptr ? message : "unknown error";
+    }
+    sqlite3_free(message);
+  } else {
+    error = sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  if (!error.empty()) throw Exception("Cannot create " + path + ": " + error);
+  std::cout << "Created the empty GUID table " << path << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int CreateTable(const CommandLine& line) {
+  DataSource source = LookUpDataSource(line.operands[0]);
+  if (source.type == "POSTGRESQL") return CreateServerTable(source);
+  if (source.type == "STANDARD") return CreateFileTable(source);
+  if (source.type == "ODBC") return CreateOdbcTable(source);
+  throw Exception("create-table does not support data sources of type " + source.type);
+}
+
+}  // namespace orvantis::tool

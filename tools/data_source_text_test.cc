@@ -1,0 +1,34 @@
+#include "tools/data_source_text.h"
+
+#include <gtest/gtest.h>
+
+namespace orvantis::tool {
+namespace {
+
+TEST(DataSourceTextTest, AddsASectionAfterABlankLine) {
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"", "[New]\ntype = STANDARD\n"},
+      {"[A]\ntype = X", "[A]\ntype = X\n\n[New]\ntype = STANDARD\n"},
+      {"[A]\ntype = X\n", "[A]\ntype = X\n\n[New]\ntype = STANDARD\n"},
+      {"[A]\ntype = X\n\n", "[A]\ntype = X\n\n[New]\ntype = STANDARD\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithSection(c.before, "New", {"type = STANDARD"}), c.after) << c.before;
+  }
+}
+
+TEST(DataSourceTextTest, RemovesOneSectionAndKeepsTheRestByteForByte) {
+  const std::string text =
+      "; my sources\r\n[A]\r\ntype = X\r\n\r\n  [orvantis] ; old\r\npath = p\r\n; note\r\n[B]\r\n"
+      "type = Y";
+  std::optional<std::string> without = WithoutSection(text, "Orvantis");
+  ASSERT_TRUE(without);
+  EXPECT_EQ(*without, "; my sources\r\n[A]\r\ntype = X\r\n\r\n[B]\r\ntype = Y");
+  EXPECT_FALSE(WithoutSection(text, "Missing"));
+  EXPECT_FALSE(WithoutSection("", "A"));
+}
+
+}  // namespace
+}  // namespace orvantis::tool
