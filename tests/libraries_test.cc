@@ -14,7 +14,7 @@
 namespace orvantis::test {
 namespace {
 
-const char* const kHeavy[] = {"libpq", "libpx", "libedit"};
+const char* const kHeavy[] = {"libpq", "libpx", "libedit", "libodbc"};
 
 TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
   RunOptions options;

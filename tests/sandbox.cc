@@ -98,6 +98,7 @@ RunOptions Sandbox::GuidRun(const std::string& input) const {
   options.env = {{"ORVANTIS_DATASOURCES", DataSourceFile()},
                  {"HOME", dir_ / "home"},
                  {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [name, value] : env_) options.env[name] = value;
   options.cwd = dir_.path();
   options.in.text = input;
   return options;

@@ -244,7 +244,8 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
       {"inline comment", "[Orvantis] ; the GUID\ntype = STANDARD ; a directory\npath = data\n",
        kCountingShown},
       {"other source only", "[Other]\ntype = STANDARD\npath = data\n",
-       FailureDialogue("Unknown data source 'Orvantis' (looked in " + ds + ")")},
+       FailureDialogue("Unknown data source 'Orvantis' (looked in " + ds +
+                       " and the ODBC data sources)")},
       {"missing directory", "[Orvantis]\ntype = STANDARD\npath = nowhere\n",
        FailureDialogue("Cannot reach the directory " + sandbox.dir().path() +
                        "/nowhere of data source 'Orvantis': No such file or directory")},

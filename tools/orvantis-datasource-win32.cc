@@ -20,6 +20,7 @@
 #include "runtime/exception.h"
 #include "runtime/try_finally.h"
 #include "server_sources.h"
+#include "store/connect.h"
 #include "store/data_source.h"
 #include "store/file_system.h"
 #include "store/sqlite/sqlite_engine.h"

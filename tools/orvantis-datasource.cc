@@ -22,7 +22,7 @@ struct Command {
 const Command kCommands[] = {
     {{"list", {}, {}}, List},
     {{"show", {"NAME"}, {}}, Show},
-    {{"add", {"NAME"}, {"dir", "create", "postgresql", "user"}}, Add},
+    {{"add", {"NAME"}, {"dir", "create", "postgresql", "odbc-dsn", "odbc", "user"}}, Add},
     {{"remove", {"NAME"}, {}}, Remove},
     {{"create-table", {"NAME"}, {}}, CreateTable},
 };

@@ -16,6 +16,7 @@ struct EngineFunctions {
                                          const EngineServices& services) = nullptr;
   std::unique_ptr<Cursor> (*open_file)(const std::string& path,
                                        const EngineServices& services) = nullptr;
+  bool (*find_data_source)(const std::string& name, std::string* spelled) = nullptr;
 };
 
 // The module entry's answer for an engine made of `functions`; called once,

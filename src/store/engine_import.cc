@@ -156,6 +156,17 @@ std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
   return std::make_unique<ImportedCursor>(cursor, std::move(prompts));
 }
 
+bool EngineModule::FindDataSource(const std::string& name, std::string* spelled) const {
+  if (methods_->find_data_source == nullptr) return false;
+  char spelling[256] = {};
+  int found = 0;
+  CheckedCall([&](OrvFailure* f) {
+    return methods_->find_data_source(name.c_str(), spelling, sizeof spelling, &found, f);
+  });
+  *spelled = spelling;
+  return found != 0;
+}
+
 EngineModule LoadEngine(const std::string& name, const std::string& package) {
   return EngineModule(LoadModule<OrvEngineMethods>(name, "orvantis_engine_entry", package));
 }

@@ -20,6 +20,9 @@ class EngineModule {
                                       const EngineServices& services) const;
   // A file engine's open table.
   std::unique_ptr<Cursor> OpenFile(const std::string& path, const EngineServices& services) const;
+  // Whether the engine knows a named data source of its platform, and its
+  // spelling there; false for an engine without such names.
+  bool FindDataSource(const std::string& name, std::string* spelled) const;
 
  private:
   const OrvEngineMethods* methods_;
