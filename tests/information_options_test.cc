@@ -52,7 +52,7 @@ TEST(InformationOptionsTest, AFailedWriteOfTheHelpIsReported) {
   options.out.kind = Stream::kClosed;
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "orvantis-guid: write error: I/O error 9\n");
+  EXPECT_EQ(run.err, "orvantis-guid: write error: I/O error 103\n");
 }
 
 }  // namespace

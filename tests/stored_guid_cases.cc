@@ -159,7 +159,8 @@ std::vector<StoredGuidCase> MakeCases() {
       {"667_fields",
        {ManyFields(667), {FirstOf(667, Counting())}},
        counting,
-       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")}}},
+       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")},
+        {"ODBC MariaDB", CannotExpress("a MariaDB row holds at most 65,535 bytes of columns")}}},
       // What an insert stored is read back before the commit, and only what
       // reads back as written is committed.
       {"empty_with_an_insert_that_blanks_data",

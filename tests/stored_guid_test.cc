@@ -403,7 +403,7 @@ TEST(StoredGuidTest, WithoutHomeTheUsersFileIsInTheHomeOfThePasswordDatabase) {
   ASSERT_NE(entry, nullptr);
   const std::string user_file = std::string(entry->pw_dir) + "/.config/orvantis/datasources.ini";
   struct stat st;
-  if (stat(user_file.c_str(), &st) == 0 || stat("/etc/orvantis/datasources.ini", &st) == 0) {
+  if (stat(user_file.c_str(), &st) == 0 || stat(ORVANTIS_SYSTEM_DATASOURCES, &st) == 0) {
     GTEST_SKIP() << "this machine has data-source files of its own";
   }
   Sandbox sandbox;
@@ -411,8 +411,8 @@ TEST(StoredGuidTest, WithoutHomeTheUsersFileIsInTheHomeOfThePasswordDatabase) {
   options.env.erase("ORVANTIS_DATASOURCES");
   options.env.erase("HOME");
   EXPECT_EQ(RunProgram(options).out,
-            FailureDialogue("Unknown data source 'Orvantis' (looked in " + user_file +
-                            ", /etc/orvantis/datasources.ini)"));
+            FailureDialogue("Unknown data source 'Orvantis' (looked in " + user_file + ", " +
+                            ORVANTIS_SYSTEM_DATASOURCES + " and the ODBC data sources)"));
 }
 
 // Only the field "Data" is fetched, and its bytes only when they are the 16

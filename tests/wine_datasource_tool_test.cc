@@ -63,7 +63,7 @@ TEST(WineDataSourceToolTest, AddCreateTableListShowRemove) {
       {{"show", "Orvantis"},
        1,
        "",
-       "orvantis-datasource: Unknown data source 'Orvantis' (looked in {ini})"},
+       "orvantis-datasource: Unknown data source 'Orvantis' (looked in {ini} and the ODBC data sources)"},
   };
 
   std::string guid;
