@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console dialogue of the real program, through pipes and files.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource, the administrator's tool, and the program on what it sets up.
 
 #include <gtest/gtest.h>

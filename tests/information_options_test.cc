@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-guid's only arguments: a sole --help or --version prints and exits
 // without touching the table; every other command line runs the dialogue.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many first runs at once on one empty table, through each tested driver.
 
 #include <gtest/gtest.h>

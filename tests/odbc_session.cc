@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "odbc_session.h"
 
 #include <sql.h>

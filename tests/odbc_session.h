@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A connection of the test itself through unixODBC, to set up and inspect
 // databases that the program reaches through the same drivers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored-GUID case tables through the tested ODBC drivers: the SQLite
 // driver on the SQLite case files, psqlODBC on the PostgreSQL case tables, and
 // MariaDB Connector/ODBC on tables of the MariaDB test server. The data source

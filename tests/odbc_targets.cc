@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "odbc_targets.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One database behind one tested ODBC driver, made afresh for a test, with a
 // sandbox whose runs reach it: the SQLite driver on a file of the sandbox,
 // psqlODBC on a database of the PostgreSQL test server, MariaDB Connector/ODBC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID on ODBC data sources, through real drivers: the SQLite ODBC
 // driver on a table file, psqlODBC against the PostgreSQL test server, MariaDB
 // Connector/ODBC against the MariaDB test server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postgresql_tables.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored-GUID case tables on the PostgreSQL test server.
 #pragma once
 

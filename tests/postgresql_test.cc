@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID on a PostgreSQL data source, against a real server.
 
 #include <gtest/gtest.h>

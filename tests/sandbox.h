@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private installation for one test: its own data-source file, home and data
 // directory, and runs of the real programs against them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID on directory data sources with SQLite table files.
 
 #include <fcntl.h>

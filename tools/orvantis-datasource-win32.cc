@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource on Windows: the administrator's tool for directory data
 // sources. Lists, adds and removes named data sources, creates an empty GUID
 // table in one, and shows what a data source holds. Its arguments come in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource: the administrator's tool for the table store. Lists,
 // adds and removes named data sources, creates an empty GUID table in one, and
 // shows what a data source holds.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The boundary between the program and its modules (the engines with a heavy
  * client library, the terminal dialog). Plain C, so that each side may carry
  * its own C++ run time: the executables link theirs statically, modules use the

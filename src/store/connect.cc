@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/connect.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reaching a named data source: a directory of table files, or a database server
 // through its engine module.
 #pragma once

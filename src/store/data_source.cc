@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/data_source.h"
 
 #include <ini.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named data sources, read from INI files as database driver managers do: the
 // file named by $ORVANTIS_DATASOURCES alone when it is set, otherwise the user's
 // file and then the system's (DefaultDataSourceFiles); the first file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/engine_export.h"
 
 #include <algorithm>

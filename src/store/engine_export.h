@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module side of an engine: its C++ Connection and Cursor handed out as
 // the C tables of module_abi.h, every failure caught and turned into data, and
 // the program's prompts imported for the engine's use.

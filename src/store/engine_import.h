@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program side of an engine module: its C tables (module_abi.h) as the
 // layer's Connection and Cursor, with every returned failure raised again as
 // the program's own exception of the same kind.

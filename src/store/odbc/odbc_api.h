@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ODBC API of the platform's driver manager, and of its installer (the
 // DSNs' settings). Windows' headers need the system's base types first.
 #pragma once

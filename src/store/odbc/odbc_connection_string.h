@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ODBC connection strings: KEY=value pairs separated by ';', where a value in
 // braces may hold ';' and '}}' stands for '}'. No platform call here, so the
 // program and the administrator's tool check strings without the driver

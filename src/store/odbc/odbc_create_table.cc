@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_create_table.h"
 
 #include "store/odbc/odbc_dialect.h"

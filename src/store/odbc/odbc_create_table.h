@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The administrator's GUID table on an ODBC data source: the table scid in the
 // default catalog and schema, with one binary field Data of 16 bytes in the
 // driver's own type name (SQLGetTypeInfo).

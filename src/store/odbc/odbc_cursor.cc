@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open table of an ODBC data source. The first record is read in the
 // driver's autocommit mode; only an empty table is written, in one
 // transaction (serializable where the driver offers it) that looks again

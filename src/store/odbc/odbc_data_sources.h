@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DSNs that the ODBC driver manager knows (SQLDataSources): the platform's
 // named data sources.
 #pragma once

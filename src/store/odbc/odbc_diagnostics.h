@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an ODBC driver says about a failed call (SQLGetDiagRec), and the signs
 // in it that the engine acts on: a refused login, a lost write conflict, a
 // table that may only be read. Drivers differ in how they say these things;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine asks of a connected driver and its database beyond the
 // plain ODBC calls: how names are quoted and found, how the length of a value
 // is asked for, which isolation guards the first write. Most of it comes from

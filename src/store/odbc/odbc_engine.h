@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ODBC engine: data sources of the ODBC driver manager (unixODBC on Linux,
 // odbc32 on Windows), any database with an ODBC driver.
 #pragma once

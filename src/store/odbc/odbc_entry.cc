@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of the module engine-odbc.
 #include "store/engine_export.h"
 #include "store/odbc/odbc_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handles of the ODBC API that release themselves, and the calls that the
 // engine makes on them with their failures turned into the driver's own
 // messages. Only the plain ODBC 3 functions are used (no ...A or ...W names),

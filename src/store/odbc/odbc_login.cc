@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_login.h"
 
 #include "store/odbc/odbc_connection_string.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connecting to an ODBC data source with SQLDriverConnect and no window, so
 // that no driver shows a dialog of its own: with what the DSN, the connection
 // string and the driver's own means give, and with the layer's login prompt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table of an ODBC data source, found with the catalog functions (never by
 // a statement that could fail), and its open cursor.
 #pragma once

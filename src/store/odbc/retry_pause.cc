@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/odbc/retry_pause.h"
 
 #include <algorithm>
