@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor for bench/sqlite.sh: a plain C program that does what a
  * non-interactive run of orvantis-guid does on a one-record SQLite table, and
  * nothing else. It reads the first record's Data (its length and first 16

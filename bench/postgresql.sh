@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A complete run of orvantis-guid (answering no, no, Enter) against a local
 # PostgreSQL server, over TCP and over a Unix socket, next to psql reading the
 # same value the same way. Goal: no slower than psql.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times a complete non-interactive run of orvantis-guid on SQLite table files
 # against the sqlite3 shell reading the same value from the same file and, as
 # the floor, a plain C program (bench/c_reader.c) that does the same read with

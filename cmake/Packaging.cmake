@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages, made by CPack from the install tree: `cpack --preset package`
 # after building the `package` preset (an install in /usr with the shared C++
 # run time). One package per component:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the Windows ZIP with CPack into OUT_DIR and checks that it holds the
 # programs, the Paradox module, the README and every notice (and LICENSE when
 # the source has one): cmake -DBINARY_DIR=... -DSOURCE_DIR=... -DOUT_DIR=...

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the native 64-bit Windows programs with MinGW-w64. The compilers
 # are named with their thread model: the plain names are an alternatives link
 # that points to the win32 model (which has no std::mutex) whenever that one is

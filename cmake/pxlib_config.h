@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* pxlib's configuration for the MinGW-w64 build: what the C run time of
    Windows offers, and no recode, iconv or gsf. */
 #define HAVE_STDLIB_H 1

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Libraries that Debian ships for Linux only, compiled from their published
 # tarballs for the Windows build. The tarballs come from the folder named by
 # ORVANTIS_THIRD_PARTY_DIR and must have the hashes below: the same versions as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The native Windows build (MinGW-w64, see mingw-w64-x86_64-posix.cmake): the
 # libraries from their source tarballs, everything linked statically so that
 # no MinGW DLL has to sit beside the programs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows package: a ZIP of the programs, the Paradox module and the
 # notices of what is linked into them (cpack -G ZIP in the windows build).
 set(notices ${CMAKE_BINARY_DIR}/notices)

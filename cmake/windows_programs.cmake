@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows programs and their tests under Wine; included from the top-level
 # list once the libraries are there.
 add_executable(orvantis-guid src/dialogue/main.cc)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus of each fuzz target into the folder given as the only
 // argument: answer streams and data-source files written here, tables made
 // with SQLite and pxlib, and the real Paradox files of other software where

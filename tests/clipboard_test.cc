@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clipboard copy on a real X server: what other programs find on the
 // clipboard once the program has ended, and the runs in which no clipboard can
 // be taken.

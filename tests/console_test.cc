@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console dialogue of the real program, through pipes and files.
 
 #include <fcntl.h>
@@ -90,7 +91,7 @@ TEST_F(ConsoleTest, AFailureWhileObtainingTheGuidIsReportedAndTheRunEnds) {
   sandbox_.WriteDataSources("");
   RunResult run = sandbox_.RunGuid("");
   EXPECT_EQ(run.out, "Unknown data source 'Orvantis' (looked in " + sandbox_.DataSourceFile() +
-                         ").\n\n" + kClosingPrompt);
+                         " and the ODBC data sources).\n\n" + kClosingPrompt);
   EXPECT_EQ(run.exit_code, 0);
 }
 

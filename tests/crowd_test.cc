@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many first runs at once on one empty table.
 
 #include <gtest/gtest.h>

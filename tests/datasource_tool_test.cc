@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource, the administrator's tool, and the program on what it sets up.
 
 #include <gtest/gtest.h>
@@ -48,10 +49,11 @@ TEST(DataSourceToolTest, AUsageErrorIsOneLineAndAPointerToTheHelp) {
       {{"list", "extra"}, "unexpected argument 'extra' for 'list'"},
       {{"show"}, "'show' needs NAME"},
       {{"remove", "X", "--dir=/"}, "'remove' takes no option '--dir'"},
-      {{"add", "New"}, "'add' needs --dir PATH or --postgresql CONNECTION"},
+      {{"add", "New"},
+       "'add' needs --dir PATH, --postgresql CONNECTION, --odbc-dsn DSN or --odbc CONNECTION"},
       {{"add", "New", "--dir"}, "option '--dir' requires an argument"},
       {{"add", "New", "--dir=/", "--postgresql=x"},
-       "options '--dir' and '--postgresql' exclude each other"},
+       "options '--dir', '--postgresql', '--odbc-dsn' and '--odbc' exclude each other"},
       {{"add", "New", "--postgresql=host=h", "--create"},
        "option '--create' goes with '--dir' only"},
       {{"add", "a=b", "--dir=/"}, "not a data source name: 'a=b'"},

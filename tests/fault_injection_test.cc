@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // I/O faults at every step of a whole run, injected at the system-call level
 // by strace, so that SQLite's writes and syncs, the dynamic loader's reads of
 // a module and the C library's own calls are reached as well as ours. Each

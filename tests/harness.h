@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real programs as a user would: a fresh environment, an explicit
 // standard input, no controlling terminal, every stream captured.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-guid's only arguments: a sole --help or --version prints and exits
 // without touching the table; every other command line runs the dialogue.
 
@@ -52,7 +53,7 @@ TEST(InformationOptionsTest, AFailedWriteOfTheHelpIsReported) {
   options.out.kind = Stream::kClosed;
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "orvantis-guid: write error: I/O error 103\n");  // our own: not open
+  EXPECT_EQ(run.err, "orvantis-guid: write error: I/O error 103\n");
 }
 
 }  // namespace

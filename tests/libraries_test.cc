@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run pays only for the libraries it uses: the program links no database
 // client, desktop or line-editing library but SQLite, and a run on a SQLite
 // table loads none of them.
@@ -14,7 +15,7 @@
 namespace orvantis::test {
 namespace {
 
-const char* const kHeavy[] = {"libpq", "libpx", "libedit"};
+const char* const kHeavy[] = {"libpq", "libpx", "libedit", "libodbc"};
 
 TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
   RunOptions options;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Debian packages, as a user would get them: lintian's verdict, what each
 // package declares, and the programs run from the unpacked packages on a SQLite
 // and a Paradox table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Paradox engine module with a scripted table password prompt in place of
 // the terminal: the prompt is asked again after a wrong password, and pxlib
 // never reads a protected table without the right one.

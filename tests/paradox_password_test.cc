@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Paradox table protected by a password, opened by a user at a terminal:
 // the password is asked on the terminal, asked again while it is wrong, and a
 // cancel is a failure. Nothing of the prompt reaches the dialogue's streams.

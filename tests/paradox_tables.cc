@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "paradox_tables.h"
 
 #include <iconv.h>

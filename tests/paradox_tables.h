@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paradox tables that tests make and read back with pxlib, standing in for
 // tables that other software wrote.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID in legacy Paradox table files of a directory data source:
 // real files made by other software, and tables made with pxlib.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The login prompt of a server data source, at the engine: when it is shown,
 // with what, how often, and what each answer leads to. The program's own
 // prompt on a terminal is exercised end to end elsewhere; here the answers come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The login prompt of a server data source, answered by a user at a terminal:
 // shown once, on the terminal only, with the data source's and the user's
 // names; the password never echoed; a cancel or an empty answer refuses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test run's PostgreSQL server, which a CTest fixture starts and stops
 // (tests/postgresql-server), and a database of its own for each test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID on a PostgreSQL data source, against a real server.
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "postgresql_server.h"
+#include "postgresql_tables.h"
 #include "sandbox.h"
 #include "stored_guid_cases.h"
 
@@ -28,73 +30,7 @@ std::string TableText(const TestDatabase& db) {
 const std::regex kFreshGuid(
     "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
 
-// Case tables as tables of a fresh database on the test server, which the
-// program's role may read, and add to unless the table is read-only.
-class PostgresqlTables : public TableMaker {
- public:
-  void Make(const TableSpec& spec, Sandbox& sandbox) override {
-    db_.Execute(TableSql(
-        spec, {Type, [](const std::string& bytes) { return "'\\x" + Hex(bytes) + "'::bytea"; }}));
-    if (std::string sql = InsertSql(spec.insert); !sql.empty()) db_.Execute(sql);
-    db_.Execute(std::string("GRANT ") + (spec.read_only ? "SELECT" : "SELECT, INSERT") +
-                " ON scid TO " + kUser);
-    UseServer(sandbox, db_.TcpConnection(), kUser, kUserPassword);
-  }
-  std::string Contents(const Sandbox&) override { return TableText(db_); }
-  std::vector<std::string> StoredData(const Sandbox&) override {
-    return BytesOfHexLines(db_.Query("SELECT encode(\"Data\", 'hex') FROM scid"));
-  }
-  std::string ShownName(const Sandbox&) override { return "\"scid\""; }
-
- private:
-  // A trigger, a rule or policies for what an insert does. The program's role
-  // does not own the table, so the policies bind it.
-  static std::string InsertSql(Insert insert) {
-    auto before_insert = [](const std::string& data) {
-      return "CREATE FUNCTION change() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.\"Data\" "
-             ":= " +
-             data +
-             "; RETURN NEW; END $$; CREATE TRIGGER change BEFORE INSERT ON scid "
-             "FOR EACH ROW EXECUTE FUNCTION change()";
-    };
-    switch (insert) {
-      case Insert::kKept:
-        return "";
-      case Insert::kDataBlanked:
-        return before_insert("NULL");
-      case Insert::kDataRewritten:
-        return before_insert("'\\xffffffffffffffffffffffffffffffff'::bytea");
-      case Insert::kDropped:
-        return "CREATE RULE discard AS ON INSERT TO scid DO INSTEAD NOTHING";
-      case Insert::kHidden:
-        return "ALTER TABLE scid ENABLE ROW LEVEL SECURITY; CREATE POLICY see_none ON scid FOR "
-               "SELECT USING (false); CREATE POLICY add_any ON scid FOR INSERT WITH CHECK (true)";
-    }
-    return "";
-  }
-
-  static std::string Type(const Column& column) {
-    if (column.numbered) return "int GENERATED ALWAYS AS IDENTITY";
-    if (!column.generated_from.empty()) {
-      return "bytea GENERATED ALWAYS AS (\"" + column.generated_from + "\") STORED";
-    }
-    switch (column.type) {
-      case ColumnType::kBytes:
-        return "bytea";
-      case ColumnType::kText:
-        return "text";
-      case ColumnType::kInteger:
-        return "int";
-      case ColumnType::kUntyped:
-        break;
-    }
-    throw std::invalid_argument("every PostgreSQL column has a type");
-  }
-
-  TestDatabase db_;
-};
-
-const Engine kPostgresql = {"PostgreSQL", [] { return std::make_unique<PostgresqlTables>(); }};
+const Engine kPostgresql = {"PostgreSQL", [] { return MakePostgresqlTables(); }};
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, StoredGuidCaseTest, CasesOn(kPostgresql), CaseName);
 

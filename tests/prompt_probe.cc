@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test-only program: asks one of the terminal prompts through the program's
 // prompts service and tells on standard output how it was answered, without
 // showing the answer.

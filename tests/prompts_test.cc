@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer's password prompts on a pseudo-terminal that is the
 // controlling terminal of a small program that asks them.
 

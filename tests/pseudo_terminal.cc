@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pseudo_terminal.h"
 
 #include <errno.h>

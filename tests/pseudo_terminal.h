@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal that a run of a program has as its controlling terminal,
 // while its standard streams stay pipes or files: what a user at a terminal
 // sees of its dialogs and prompts, and the keys they type.

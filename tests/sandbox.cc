@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ RunOptions Sandbox::GuidRun(const std::string& input) const {
   options.env = {{"ORVANTIS_DATASOURCES", DataSourceFile()},
                  {"HOME", dir_ / "home"},
                  {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [name, value] : env_) options.env[name] = value;
   options.cwd = dir_.path();
   options.in.text = input;
   return options;

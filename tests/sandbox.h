@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // A private installation for one test: its own data-source file, home and data
 // directory, and runs of the real programs against them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ class Sandbox {
   // so that a journal that a killed or failed run left behind is rolled back.
   std::string Query(const std::string& sql, bool as_next_run = false) const;
 
+  // Sets a variable in the environment of every later run (e.g. ODBCSYSINI).
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+
   RunOptions GuidRun(const std::string& input) const;
   RunResult RunGuid(const std::string& input) const { return RunProgram(GuidRun(input)); }
   RunResult RunDataSourceTool(const std::vector<std::string>& args) const;
@@ -58,6 +63,7 @@ class Sandbox {
 
  private:
   TempDir dir_;
+  std::map<std::string, std::string> env_;
 };
 
 }  // namespace orvantis::test

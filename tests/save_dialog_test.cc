@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file offer's save dialog, shown by the real program on a pseudo-terminal
 // that is its controlling terminal while its standard streams are pipes.
 

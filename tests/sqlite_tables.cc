@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case tables as SQLite table files of a directory data source.
 
 #include <sys/stat.h>

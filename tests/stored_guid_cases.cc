@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stored_guid_cases.h"
 
 #include <algorithm>
@@ -53,6 +54,23 @@ std::vector<StoredGuidCase> MakeCases() {
     return Shows(FailureDialogue("Cannot store a record in table @: read back before the commit, " +
                                  why + "; nothing was stored"));
   };
+  // ODBC tells no generated column: the SQLite driver leaves it out of the
+  // columns, the servers refuse the insert with their own words ({MariaDB}
+  // stands for the driver's and the server's versions that lead its messages).
+  const Outcome odbc_no_data = no_data;
+  const Outcome odbc_generated_postgresql =
+      Shows(FailureDialogue("ERROR: cannot insert a non-DEFAULT value into column \"Data\"\n"
+                            "DETAIL: Column \"Data\" is a generated column.;\n"
+                            "Error while preparing parameters"));
+  const Outcome odbc_generated_mariadb = Shows(FailureDialogue(
+      "{MariaDB}The value specified for generated column 'Data' in table 'scid' has been ignored"));
+  auto odbc_type = [](const std::string& type) {
+    return Shows(FailureDialogue("Field 'Data' cannot hold a GUID: its type is " + type +
+                                 ", not a binary type"));
+  };
+  // The ODBC case makers make no triggers, rules or policies, and these cases
+  // have not been run through the drivers yet.
+  const Outcome odbc_untested = CannotExpress("not yet made through the ODBC drivers");
   const ColumnType text = ColumnType::kText;
   const ColumnType integer = ColumnType::kInteger;
   return {
@@ -86,18 +104,30 @@ std::vector<StoredGuidCase> MakeCases() {
       {"text_value",
        {{{.name = "Data", .type = ColumnType::kUntyped}}, {{"0123456789abcdef"}}},
        Shows(FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")),
-       {{"Paradox", no_type}, {"PostgreSQL", no_type}}},
+       {{"Paradox", no_type},
+        {"PostgreSQL", no_type},
+        {"ODBC SQLite",
+         Shows(FailureDialogue("Field 'Data' cannot hold a GUID: it has no declared type"))},
+        {"ODBC PostgreSQL", no_type},
+        {"ODBC MariaDB", no_type}}},
       {"text_field",
        {{{.name = "Data", .type = text}}, {{"0123456789abcdef"}}},
        Shows(FailureDialogue("Field 'Data' holds a text value, not the 16 bytes of a GUID")),
        {{"Paradox",
          Shows(FailureDialogue("Field 'Data' cannot hold a GUID: it is of type Alpha, not Bytes"))},
         {"PostgreSQL",
-         Shows(FailureDialogue("Field 'Data' cannot hold a GUID: its type is text, not bytea"))}}},
+         Shows(FailureDialogue("Field 'Data' cannot hold a GUID: its type is text, not bytea"))},
+        {"ODBC SQLite", odbc_type("TEXT")},
+        {"ODBC PostgreSQL", odbc_type("text")},
+        {"ODBC MariaDB", odbc_type("VARCHAR")}}},
       {"data_of_255_bytes",
        {{{.name = "Data", .size = 255}}, {{std::string(255, '\1')}}},
        Shows(FailureDialogue("Field 'Data' cannot hold a GUID: it is 255 bytes long, not 16")),
-       {{"SQLite", no_length}, {"PostgreSQL", no_length}}},
+       {{"SQLite", no_length},
+        {"PostgreSQL", no_length},
+        {"ODBC SQLite", no_length},
+        {"ODBC PostgreSQL", no_length},
+        {"ODBC MariaDB", no_length}}},
       {"empty", {{kData}, {}}, StoresAFresh()},
       {"empty_with_a_numbered_key_and_a_filled_required_field",
        {{{.name = "id", .type = integer, .key = 1, .numbered = true},
@@ -114,36 +144,55 @@ std::vector<StoredGuidCase> MakeCases() {
       {"empty_with_a_generated_data_field",
        {{{"x"}, {.name = "Data", .generated_from = "x"}}, {}},
        Shows(FailureDialogue("Field 'Data' cannot be modified")),
-       {{"Paradox", CannotExpress("no field of type Bytes is computed")}}},
+       {{"Paradox", CannotExpress("no field of type Bytes is computed")},
+        {"ODBC SQLite", odbc_no_data},
+        {"ODBC PostgreSQL", odbc_generated_postgresql},
+        {"ODBC MariaDB", odbc_generated_mariadb}}},
       // A name from the table reaches the terminal with its control bytes escaped.
       {"empty_with_a_required_field_named_with_control_bytes",
        {{kData, {.name = "\x1b]0;owned\x07", .type = text, .required = true}}, {}},
        Shows(FailureDialogue("Field '\\x1B]0;owned\\x07' must have a value")),
-       {{"Paradox", no_validity}}},
+       {{"Paradox", no_validity},
+        {"ODBC SQLite", odbc_untested},
+        {"ODBC PostgreSQL", odbc_untested},
+        {"ODBC MariaDB", odbc_untested}}},
       // Only "Data" is fetched: many fields cost nothing.
       {"667_fields",
        {ManyFields(667), {FirstOf(667, Counting())}},
        counting,
-       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")}}},
+       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")},
+        {"ODBC MariaDB", CannotExpress("a MariaDB row holds at most 65,535 bytes of columns")}}},
       // What an insert stored is read back before the commit, and only what
       // reads back as written is committed.
       {"empty_with_an_insert_that_blanks_data",
        {{kData}, {}, false, Insert::kDataBlanked},
        not_kept("the first record's field 'Data' is blank"),
-       {{"Paradox", no_insert_effects}}},
+       {{"Paradox", no_insert_effects},
+        {"ODBC SQLite", odbc_untested},
+        {"ODBC PostgreSQL", odbc_untested},
+        {"ODBC MariaDB", odbc_untested}}},
       {"empty_with_an_insert_that_rewrites_data",
        {{kData}, {}, false, Insert::kDataRewritten},
        not_kept("the first record's field 'Data' holds another value"),
-       {{"Paradox", no_insert_effects}}},
+       {{"Paradox", no_insert_effects},
+        {"ODBC SQLite", odbc_untested},
+        {"ODBC PostgreSQL", odbc_untested},
+        {"ODBC MariaDB", odbc_untested}}},
       {"empty_with_an_insert_that_is_dropped",
        {{kData}, {}, false, Insert::kDropped},
        not_kept("the table shows no record"),
-       {{"Paradox", no_insert_effects}}},
+       {{"Paradox", no_insert_effects},
+        {"ODBC SQLite", odbc_untested},
+        {"ODBC PostgreSQL", odbc_untested},
+        {"ODBC MariaDB", odbc_untested}}},
       {"empty_with_an_insert_that_is_hidden",
        {{kData}, {}, false, Insert::kHidden},
        not_kept("the table shows no record"),
        {{"Paradox", no_insert_effects},
-        {"SQLite", CannotExpress("SQLite has no policies that hide rows")}}},
+        {"SQLite", CannotExpress("SQLite has no policies that hide rows")},
+        {"ODBC SQLite", odbc_untested},
+        {"ODBC PostgreSQL", odbc_untested},
+        {"ODBC MariaDB", odbc_untested}}},
       {"read_only_holding_a_record", {{kData}, {{Counting()}}, true}, counting},
       {"read_only_empty",
        {{kData}, {}, true},

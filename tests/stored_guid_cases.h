@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID, case by case, on every engine: one table of tables and of
 // what a run shows for each. An engine takes part through a maker that builds
 // a case's table its own way (a SQLite file, a Paradox file, a server table),

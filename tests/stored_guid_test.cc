@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored GUID on directory data sources with SQLite table files.
 
 #include <fcntl.h>
@@ -244,7 +245,8 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
       {"inline comment", "[Orvantis] ; the GUID\ntype = STANDARD ; a directory\npath = data\n",
        kCountingShown},
       {"other source only", "[Other]\ntype = STANDARD\npath = data\n",
-       FailureDialogue("Unknown data source 'Orvantis' (looked in " + ds + ")")},
+       FailureDialogue("Unknown data source 'Orvantis' (looked in " + ds +
+                       " and the ODBC data sources)")},
       {"missing directory", "[Orvantis]\ntype = STANDARD\npath = nowhere\n",
        FailureDialogue("Cannot reach the directory " + sandbox.dir().path() +
                        "/nowhere of data source 'Orvantis': No such file or directory")},
@@ -410,8 +412,8 @@ TEST(StoredGuidTest, WithoutHomeTheUsersFileIsInTheHomeOfThePasswordDatabase) {
   options.env.erase("ORVANTIS_DATASOURCES");
   options.env.erase("HOME");
   EXPECT_EQ(RunProgram(options).out,
-            FailureDialogue("Unknown data source 'Orvantis' (looked in " + user_file +
-                            ", " ORVANTIS_SYSTEM_DATASOURCES ")"));
+            FailureDialogue("Unknown data source 'Orvantis' (looked in " + user_file + ", " +
+                            ORVANTIS_SYSTEM_DATASOURCES + " and the ODBC data sources)"));
 }
 
 // Only the field "Data" is fetched, and its bytes only when they are the 16

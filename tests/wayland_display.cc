@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wayland_display.h"
 
 #include <dirent.h>

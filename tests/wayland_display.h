@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real Wayland compositor for a test: sway on its headless back end, with no
 // screen, input device or GPU.
 #pragma once

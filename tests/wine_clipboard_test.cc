@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows program's clipboard under Wine, with other programs on it: what
 // it leaves there after a yes and after a no, and the message when another
 // program holds the clipboard open. A desktop session runs meanwhile, as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows program's console dialogue under Wine: the Linux transcripts
 // byte for byte but for CR LF, the system's own error numbers and paths.
 

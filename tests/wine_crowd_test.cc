@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twenty first runs of the Windows program at once on an empty SQLite table,
 // under Wine: one record is stored and every run shows it.
 

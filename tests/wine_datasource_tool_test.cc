@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource.exe, the administrator's tool on Windows, under Wine: a
 // directory data source set up, used by orvantis-guid.exe, shown and removed.
 // The folder is given in the Windows form that Wine maps to this machine's
@@ -63,7 +64,7 @@ TEST(WineDataSourceToolTest, AddCreateTableListShowRemove) {
       {{"show", "Orvantis"},
        1,
        "",
-       "orvantis-datasource: Unknown data source 'Orvantis' (looked in {ini})"},
+       "orvantis-datasource: Unknown data source 'Orvantis' (looked in {ini} and the ODBC data sources)"},
   };
 
   std::string guid;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the Windows programs under Wine, from the harness's sandbox: the same
 // environment built from scratch, plus the test run's Wine prefix.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows program's save dialog under Wine, on a test X display, driven
 // by xdotool as a user would: the name typed, the overwrite question answered,
 // Escape to cancel. Wine's paths come back as "Z:\..." (its drive for "/").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of stored-GUID cases run by the Windows program under Wine, on
 // SQLite table files and on Paradox files made with pxlib: the Linux
 // program's transcripts with CR LF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real X server for a test, and the clipboard on it as other programs see it.
 #pragma once
 

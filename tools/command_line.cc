@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/command_line.h"
 
 #include <getopt.h>
@@ -16,8 +17,8 @@ struct OptionSpec {
 // Every option of every command; a new one is a line here and a name in its
 // command's spec.
 constexpr OptionSpec kOptions[] = {
-    {"help", false},   {"version", false},   {"dir", true},
-    {"create", false}, {"postgresql", true}, {"user", true},
+    {"help", false},      {"version", false}, {"dir", true},      {"create", false},
+    {"postgresql", true}, {"user", true},     {"odbc-dsn", true}, {"odbc", true},
 };
 constexpr int kFirstOptionCode = 256;  // above every short option's character
 

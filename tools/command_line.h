@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of orvantis-datasource, as GNU tools take theirs: long
 // options anywhere on the line, as `--opt=value` or `--opt value`, `--` ending
 // the options, then a command word and its operands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/commands.h"
 
 #include <errno.h>
@@ -12,7 +13,9 @@
 #include "identifier/guid.h"
 #include "runtime/replace_file.h"
 #include "runtime/try_finally.h"
+#include "store/connect.h"
 #include "store/data_source.h"
+#include "store/odbc/odbc_connection_string.h"
 #include "store/postgresql/postgresql_login.h"
 #include "store/sqlite/sqlite_engine.h"
 #include "store/table.h"
@@ -67,7 +70,7 @@ struct NewSource {
 };
 
 NewSource DirectorySource(const CommandLine& line) {
-  if (line.Has("user")) throw UsageError("option '--user' goes with '--postgresql' only");
+  if (line.Has("user")) throw UsageError("option '--user' goes with a server's data source only");
   std::string cwd = CurrentDirectory();
   // Refused before --create makes anything.
   CheckValue("path", LexicalAbsolutePath(line.Value("dir"), cwd));
@@ -89,13 +92,34 @@ NewSource ServerSource(const std::string& name, const CommandLine& line) {
   return source;
 }
 
+// An ODBC data source: a DSN of the driver manager (--odbc-dsn) or a
+// connection string (--odbc), which never holds a password.
+NewSource OdbcSource(const std::string& name, const CommandLine& line) {
+  if (line.Has("create")) throw UsageError("option '--create' goes with '--dir' only");
+  bool dsn = line.Has("odbc-dsn");
+  const std::string& value = line.Value(dsn ? "odbc-dsn" : "odbc");
+  if (!dsn) odbc::RefusePasswordIn(name, value);
+  CheckValue(dsn ? "dsn" : "connection", value);
+  NewSource source = {{"type = ODBC", (dsn ? "dsn = " : "connection = ") + value},
+                      (dsn ? "ODBC DSN " : "ODBC connection ") + value};
+  if (line.Has("user")) {
+    CheckValue("user", line.Value("user"));
+    source.settings.push_back("user = " + line.Value("user"));
+  }
+  return source;
+}
+
 NewSource NewSettings(const std::string& name, const CommandLine& line) {
-  if (line.Has("dir") && line.Has("postgresql")) {
-    throw UsageError("options '--dir' and '--postgresql' exclude each other");
+  int kinds = line.Has("dir") + line.Has("postgresql") + line.Has("odbc-dsn") + line.Has("odbc");
+  if (kinds > 1) {
+    throw UsageError(
+        "options '--dir', '--postgresql', '--odbc-dsn' and '--odbc' exclude each other");
   }
   if (line.Has("dir")) return DirectorySource(line);
   if (line.Has("postgresql")) return ServerSource(name, line);
-  throw UsageError("'add' needs --dir PATH or --postgresql CONNECTION");
+  if (line.Has("odbc-dsn") || line.Has("odbc")) return OdbcSource(name, line);
+  throw UsageError(
+      "'add' needs --dir PATH, --postgresql CONNECTION, --odbc-dsn DSN or --odbc CONNECTION");
 }
 
 }  // namespace
@@ -107,7 +131,9 @@ int List(const CommandLine&) {
       std::string key = source.name;
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
-      std::string where = source.type == "STANDARD" ? source.path : source.connection;
+      std::string where = source.type == "STANDARD" ? source.path
+                          : source.dsn.empty()      ? source.connection
+                                                    : "DSN=" + source.dsn;
       std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
                 << "\n";
     }
@@ -147,6 +173,7 @@ int Show(const CommandLine& line) {
   std::cout << "name: " << source.name << "\ntype: " << source.type << "\n";
   if (source.type == "STANDARD") std::cout << "path: " << source.path << "\n";
   if (!source.connection.empty()) std::cout << "connection: " << source.connection << "\n";
+  if (!source.dsn.empty()) std::cout << "dsn: " << source.dsn << "\n";
   if (!source.user.empty()) std::cout << "user: " << source.user << "\n";
   std::cout << "defined in: " << source.defined_in << "\n";
   TTable table;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of orvantis-datasource. Each returns the exit code; a failure is
 // an Exception (exit code 1) or a UsageError (exit code 2).
 #pragma once

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include <sqlite3.h>
 
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
+#include "store/connect.h"
 #include "store/data_source.h"
+#include "store/odbc/odbc_create_table.h"
 #include "store/postgresql/postgresql_login.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/table_file.h"
@@ -31,6 +34,16 @@ int CreateServerTable(const DataSource& source) {
       postgresql::Execute(connection.get(), "SELECT current_schema()");
   std::cout << "Created the empty GUID table " << table << " in schema "
             << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
+  return 0;
+}
+
+// An ODBC data source's GUID table, in the driver's own binary type.
+int CreateOdbcTable(const DataSource& source) {
+  EngineServices services;
+  services.prompts = &ProgramPrompts();
+  std::string created = odbc::CreateGuidTable(source, services);
+  std::cout << "Created the empty GUID table " << created << " in data source '" << source.name
+            << "'\n";
   return 0;
 }
 
@@ -71,6 +84,7 @@ int CreateTable(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
   if (source.type == "POSTGRESQL") return CreateServerTable(source);
   if (source.type == "STANDARD") return CreateFileTable(source);
+  if (source.type == "ODBC") return CreateOdbcTable(source);
   throw Exception("create-table does not support data sources of type " + source.type);
 }
 

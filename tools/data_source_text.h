@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edits of a data-source file's text that keep everything else as it was:
 // other sections, comments, blank lines and line ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/data_source_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/directory_path.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder of a STANDARD data source as the administrator names it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource on Windows: the administrator's tool for directory data
 // sources. Lists, adds and removes named data sources, creates an empty GUID
 // table in one, and shows what a data source holds. Its arguments come in a
@@ -20,6 +21,7 @@
 #include "runtime/exception.h"
 #include "runtime/try_finally.h"
 #include "server_sources.h"
+#include "store/connect.h"
 #include "store/data_source.h"
 #include "store/file_system.h"
 #include "store/sqlite/sqlite_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-datasource: the administrator's tool for the table store. Lists,
 // adds and removes named data sources, creates an empty GUID table in one, and
 // shows what a data source holds.
@@ -22,7 +23,7 @@ struct Command {
 const Command kCommands[] = {
     {{"list", {}, {}}, List},
     {{"show", {"NAME"}, {}}, Show},
-    {{"add", {"NAME"}, {"dir", "create", "postgresql", "user"}}, Add},
+    {{"add", {"NAME"}, {"dir", "create", "postgresql", "odbc-dsn", "odbc", "user"}}, Add},
     {{"remove", {"NAME"}, {}}, Remove},
     {{"create-table", {"NAME"}, {}}, CreateTable},
 };

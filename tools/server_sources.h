@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The administrator's tool on server data sources: adding one and creating its
 // GUID table. Servers are reached through libpq on Linux; the Windows program
 // reaches them through ODBC, whose data sources the system's own tools set up.

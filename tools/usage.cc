@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/usage.h"
 
 #include <map>
@@ -30,6 +31,8 @@ const std::map<std::string, std::string>& CommandHelps() {
       {"add",
        "Usage: orvantis-datasource add NAME --dir PATH [--create]\n"
        "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n"
+       "  or:  orvantis-datasource add NAME --odbc-dsn DSN [--user USER]\n"
+       "  or:  orvantis-datasource add NAME --odbc CONNECTION [--user USER]\n"
        "Add data source NAME to the file that this tool writes.\n"
        "\n"
        "      --dir=PATH       a STANDARD data source: a folder of table files, kept as\n"
@@ -39,6 +42,10 @@ const std::map<std::string, std::string>& CommandHelps() {
        "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
        "                       never a password (~/.pgpass, a service file or the\n"
        "                       login prompt gives it)\n"
+       "      --odbc-dsn=DSN   an ODBC data source: a DSN of the ODBC driver manager\n"
+       "      --odbc=CONNECTION\n"
+       "                       an ODBC data source: a connection string (DRIVER=...),\n"
+       "                       never a password\n"
        "      --user=USER      the user name shown in the login prompt\n"},
       {"remove",
        "Usage: orvantis-datasource remove NAME\n"
@@ -46,7 +53,8 @@ const std::map<std::string, std::string>& CommandHelps() {
       {"create-table",
        "Usage: orvantis-datasource create-table NAME\n"
        "Create an empty GUID table in data source NAME: the SQLite table file scid.db\n"
-       "in its folder, or the table scid in a server's search path. A server that\n"
+       "in its folder, the table scid in a server's search path, or on an ODBC data\n"
+       "source the table scid with a 16-byte field in the driver's binary type. A server that\n"
        "asks for a password gets it from the login prompt on the terminal.\n"},
   };
   return helps;
@@ -65,6 +73,8 @@ std::string ToolHelp() {
          "                       add a STANDARD data source: a folder of table files\n"
          "  add NAME --postgresql CONNECTION [--user USER]\n"
          "                       add a POSTGRESQL data source: a database server\n"
+         "  add NAME --odbc-dsn DSN | --odbc CONNECTION [--user USER]\n"
+         "                       add an ODBC data source: any database with an ODBC driver\n"
          "  remove NAME          remove a data source\n"
          "  create-table NAME    create an empty GUID table in a data source\n"
          "\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help texts of orvantis-datasource.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/clipboard.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system clipboard, in CF_TEXT. It is opened with a hidden message-only
 // window of the program's own: opened without a window, emptying it leaves it
 // without an owner and the system refuses the text.

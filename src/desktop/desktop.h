@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the dialogue reaches of the desktop, handed in by its caller: the
 // system's own parts in the program, stand-ins in tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A desktop helper program, run to hand it a text: the clipboard reaches the
 // desktop through such helpers on every POSIX system.
 #pragma once

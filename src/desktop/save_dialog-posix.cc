@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save dialog on POSIX systems: a dialog on the controlling terminal,
 // shown by the terminal module.
 #include "desktop/save_dialog.h"

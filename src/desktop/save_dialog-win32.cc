@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save dialog on Windows: the system's own (GetSaveFileNameA).
 #include <windows.h>
 // commdlg.h after windows.h, which it needs.

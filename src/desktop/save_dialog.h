@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save dialog: lets the user choose the path of a file to write. The same
 // properties on every platform; each platform shows its own dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal_module.h"
 
 #include "runtime/module.h"

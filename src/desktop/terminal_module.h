@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal module (desktop-terminal): the save dialog and the data-access
 // layer's prompts on the controlling terminal. It links the line-editing
 // library, which a run that shows no dialog and no prompt never loads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal_prompts.h"
 
 #include "desktop/terminal_module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer's prompts on the console (CONIN$ and CONOUT$, whatever
 // the standard handles are), secrets read with echo off. Without a console
 // every prompt counts as refused.

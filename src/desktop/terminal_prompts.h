@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's prompts on the controlling terminal, offered to the engines.
 #pragma once
 

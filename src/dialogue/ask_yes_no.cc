@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogue/ask_yes_no.h"
 
 #include "dialogue/yes_answer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yes/no question of the dialogue.
 #pragma once
 

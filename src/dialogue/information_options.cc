@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogue/information_options.h"
 
 #include <string_view>

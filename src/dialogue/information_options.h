@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two arguments that orvantis-guid answers, as Linux users expect of any
 // program: `--help` and `--version`, each only as the sole argument. Every
 // other command line is ignored and the dialogue runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvantis-guid: shows the installation's GUID and offers to copy and save it.
 // It reads no settings of its own, and no arguments but a sole --help or
 // --version.

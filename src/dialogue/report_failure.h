@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue's one failure handler.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogue/run.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program, from obtaining the GUID to the closing prompt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogue/yes_answer.h"
 
 namespace orvantis {

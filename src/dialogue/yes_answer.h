@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yes test of the yes/no question, fed an answer's bytes piece by piece.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/clipboard_offer.h"
 
 #include "dialogue/ask_yes_no.h"

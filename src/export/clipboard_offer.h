@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The offer to copy the GUID's text to the clipboard.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The offer to save the GUID's text to a file chosen in a save dialog.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "identifier/guid.h"
 
 namespace orvantis {

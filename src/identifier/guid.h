@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GUID: 16 bytes in the Windows layout (a 32-bit and two 16-bit values, each
 // least significant byte first, then 8 bytes). Any 16 bytes are a valid GUID;
 // the all-zero one stands for the absence of a GUID.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "identifier/guid.h"
 
 #include <gtest/gtest.h>

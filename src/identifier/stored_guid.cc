@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "identifier/stored_guid.h"
 
 #include "runtime/try_finally.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installation's one GUID, kept in the table "scid.db" of the data source
 // "Orvantis".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console streams of the dialogue: standard output written in tested steps,
 // standard input read in answer lines.
 #pragma once

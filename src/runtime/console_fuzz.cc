@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the answer reader on any byte stream. Every answer line comes
 // out as the line rules say (CR, LF or CR LF ends it, byte 26 or the end of
 // input ends the input), the yes test holds exactly for "Y" and "y", and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure family of the program. Every failure that the program raises is an
 // Exception with a message; the dialogue's one handler prints that message.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/home_folder.h"
 
 #include <errno.h>

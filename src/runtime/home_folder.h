@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's home folder, as programs on this system find it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/io_error.h"
 
 namespace orvantis {

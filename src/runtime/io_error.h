@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error numbers and messages of failed console and file steps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modules: parts of the program with a heavy library of their own (a database
 // client, line editing) are shared objects beside the executable, opened on first
 // need, so that a run pays only for what it uses.

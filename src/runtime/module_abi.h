@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The boundary between the program and its modules (the engines with a heavy
  * client library, the terminal dialog). Plain C, so that each side may carry
  * its own C++ run time: the executables link theirs statically, modules use the
@@ -21,7 +22,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a table below changes its shape or meaning. */
-enum { ORV_INTERFACE_VERSION = 2 };
+enum { ORV_INTERFACE_VERSION = 3 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -126,6 +127,11 @@ typedef struct OrvEngineMethods {
                        OrvConnection** connection, OrvFailure* failure);
   OrvStatus (*open_file)(const char* path, const OrvPrompts* prompts, OrvCursor** cursor,
                          OrvFailure* failure);
+  /* An engine with named data sources of its platform (ODBC's DSNs): whether
+   * it knows `name` (without regard to case), with its own spelling in
+   * `spelled` (NUL-terminated, cut to `capacity`). NULL where it has none. */
+  OrvStatus (*find_data_source)(const char* name, char* spelled, size_t capacity, int* found,
+                                OrvFailure* failure);
 } OrvEngineMethods;
 
 /* ---- The terminal dialog ---------------------------------------------- */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/module_failure.h"
 
 #include <exception>

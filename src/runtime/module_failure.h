@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures across the module boundary: caught on the side that raised them,
 // carried as plain data (module_abi.h), raised again on the other side as the
 // same kind of the program's own exception, so that the console shows the

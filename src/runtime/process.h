@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program sets up before anything else, and the report of a failure
 // that escapes the dialogue.
 #pragma once

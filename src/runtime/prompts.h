@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer's prompts on the controlling terminal, which the
 // program offers the engines. Passed to engine modules, never reached through
 // the executable's symbols.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/prompts_bridge.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prompts across the module boundary: the side that shows them exports a
 // TerminalPrompts as an OrvPrompts table; the side that asks imports one as a
 // TerminalPrompts. The typed secret goes straight into the asker's Secret.

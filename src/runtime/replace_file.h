@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a small file's whole text so that a reader sees either the old text
 // or the new one, never a part, and a crash leaves one of the two on disk.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A password held only in memory and wiped when it grows or is released, so that
 // no copy of it stays behind in freed memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's own text for an error code, for messages that name the cause.
 #pragma once
 

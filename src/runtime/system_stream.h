@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's streams under the console and text files: a file descriptor on
 // POSIX, a handle on Windows. Every failure the system reports raises
 // EInOutError with the system's own error number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-file output: a file written from scratch in tested steps.
 #pragma once
 

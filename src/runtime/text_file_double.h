@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for text files in unit tests: it keeps what is written in memory
 // and fails the steps it is told to, with the system's error numbers, as a
 // full disk or a failing device would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A guarded pair: the clean-up always runs, and a clean-up that fails replaces the
 // failure that was already on its way. Destructors cannot do this (a throw during
 // unwinding ends the process), so every clean-up that can fail goes through here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/try_finally.h"
 
 #include <gtest/gtest.h>

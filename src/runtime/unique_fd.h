@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file descriptor that is closed when its owner ends. For descriptors opened
 // only to be read: a close that could lose written data is tested by its owner.
 #pragma once

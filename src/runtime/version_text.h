@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `--version` prints, as GNU tools print it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names that come from files (field names, file and folder names) shown on a
 // terminal: a control byte in one could change the window's title, clear the
 // screen or hide what follows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text for the system's wide-character functions (Windows only). The program's
 // own strings hold bytes in the system's ANSI code page, as the ...A functions
 // (the save dialog among them) give and take them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16 bytes that the layer reads from and writes to a binary field: a GUID's
 // stored image, passed through the engines byte for byte.
 #pragma once

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "store/connect.h"
+
+#include <optional>
 
 #include "runtime/exception.h"
 #include "store/directory_connection.h"
@@ -6,12 +9,43 @@
 
 namespace orvantis {
 
+namespace {
+
+EngineModule LoadOdbcEngine() { return LoadEngine("engine-odbc", "libodbc2"); }
+
+// A DSN of the ODBC driver manager, as an ODBC data source. Without the module
+// or unixODBC there are no such names.
+std::optional<DataSource> FindOdbcDataSource(const std::string& name) {
+  std::string spelled;
+  try {
+    if (!LoadOdbcEngine().FindDataSource(name, &spelled)) return std::nullopt;
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+  DataSource source;
+  source.name = name;
+  source.type = "ODBC";
+  source.dsn = spelled;
+  source.defined_in = "the ODBC driver manager";
+  return source;
+}
+
+}  // namespace
+
+DataSource LookUpDataSource(const std::string& name) {
+  if (std::optional<DataSource> defined = FindDefinedDataSource(name)) return *defined;
+  if (std::optional<DataSource> dsn = FindOdbcDataSource(name)) return *dsn;
+  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + DataSourceFilesText() +
+                       " and the ODBC data sources)");
+}
+
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   if (source.type == "STANDARD") return ConnectDirectory(source, services);
   if (source.type == "POSTGRESQL") {
     return LoadEngine("engine-postgresql", "libpq5").Connect(source, services);
   }
+  if (source.type == "ODBC") return LoadOdbcEngine().Connect(source, services);
   throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
                        "'");
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/data_source.h"
 
 #include <ini.h>
@@ -127,6 +128,8 @@ int TakeSetting(ParseState* state, const char* section, const char* key, const c
     source->path = ResolvePath(value, state->file->path);
   } else if (strcasecmp(key, "connection") == 0) {
     source->connection = value;
+  } else if (strcasecmp(key, "dsn") == 0) {
+    source->dsn = value;
   } else if (strcasecmp(key, "user") == 0) {
     source->user = value;
   } else if (strcasecmp(key, "password") == 0) {
@@ -165,6 +168,10 @@ std::string Check(const ParseState& state, std::size_t i) {
     if (!HasSetting(state, i, "path")) return "data source " + name + " has no path";
   } else if (source.type == "POSTGRESQL") {
     if (source.connection.empty()) return "data source " + name + " has no connection";
+  } else if (source.type == "ODBC") {
+    if (source.connection.empty() == source.dsn.empty()) {
+      return "data source " + name + " needs either a dsn or a connection";
+    }
   } else if (source.type.empty()) {
     return "data source " + name + " has no type";
   } else {
@@ -275,15 +282,21 @@ std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
   return ParseDataSourceText(*text, file);
 }
 
-DataSource LookUpDataSource(const std::string& name) {
-  std::string looked_in;
+std::optional<DataSource> FindDefinedDataSource(const std::string& name) {
   for (const DataSourceFile& file : DataSourceFiles()) {
     for (DataSource& source : ReadDataSourceFile(file)) {
       if (SameName(source.name, name)) return source;
     }
-    looked_in += (looked_in.empty() ? "" : ", ") + file.path;
   }
-  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + looked_in + ")");
+  return std::nullopt;
+}
+
+std::string DataSourceFilesText() {
+  std::string files;
+  for (const DataSourceFile& file : DataSourceFiles()) {
+    files += (files.empty() ? "" : ", ") + file.path;
+  }
+  return files;
 }
 
 }  // namespace orvantis

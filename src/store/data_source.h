@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named data sources, read from INI files as database driver managers do: the
 // file named by $ORVANTIS_DATASOURCES alone when it is set, otherwise the user's
 // file and then the system's (DefaultDataSourceFiles); the first file that
@@ -13,10 +14,11 @@ namespace orvantis {
 
 struct DataSource {
   std::string name;        // as the file spells it
-  std::string type;        // upper case: "STANDARD" or "POSTGRESQL"
+  std::string type;        // upper case: "STANDARD", "POSTGRESQL" or "ODBC"
   std::string path;        // STANDARD: the directory; relative paths already resolved
-  std::string connection;  // POSTGRESQL: libpq keywords or URI, never a password
-  std::string dsn;         // ODBC: a data source name of the driver manager
+  std::string connection;  // POSTGRESQL: libpq keywords or URI; ODBC: a connection
+                           // string; never a password
+  std::string dsn;         // ODBC: a data source of the ODBC driver manager
   std::string user;        // server data sources: shown in the login prompt
   std::string defined_in;  // the file that defines it
 };
@@ -47,8 +49,11 @@ std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataS
 // names the file and the line.
 std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file);
 
-// The definition of `name`, or a failure that names it and where it was looked for.
-DataSource LookUpDataSource(const std::string& name);
+// The definition of `name` in the first file that defines it, if any.
+std::optional<DataSource> FindDefinedDataSource(const std::string& name);
+
+// The files that FindDefinedDataSource reads, for the failure of an unknown name.
+std::string DataSourceFilesText();
 
 bool SameName(const std::string& a, const std::string& b);
 

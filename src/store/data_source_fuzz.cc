@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the data-source file parser on any text. It gives data sources
 // or a failure of the layer's kind, nothing else; every data source it gives
 // has a known type with what that type needs, and no name is given twice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A "STANDARD" data source: a directory of table files, each opened by the
 // engine that its first bytes name.
 #pragma once

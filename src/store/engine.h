@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the data-access layer needs of a database engine. The layer (TTable,
 // TField) holds the operations' order and its own messages; an engine only
 // answers for one data source and one open table. Engines with a heavy client

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "store/engine_export.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/module.h"
@@ -177,13 +179,26 @@ OrvStatus OpenFile(const char* path, const OrvPrompts* prompts, OrvCursor** curs
   });
 }
 
+OrvStatus FindDataSource(const char* name, char* spelled, size_t capacity, int* found,
+                         OrvFailure* failure) {
+  return ModuleSlot().Guard(failure, [&] {
+    std::string spelling;
+    *found = engine_functions.find_data_source(name, &spelling) ? 1 : 0;
+    if (capacity == 0) return;
+    std::size_t size = std::min(spelling.size(), capacity - 1);
+    spelling.copy(spelled, size);
+    spelled[size] = '\0';
+  });
+}
+
 }  // namespace
 
 const OrvModule* ExportEngine(const EngineFunctions& functions) {
   engine_functions = functions;
   static const OrvEngineMethods methods = {ORV_INTERFACE_VERSION,
                                            functions.connect ? &Connect : nullptr,
-                                           functions.open_file ? &OpenFile : nullptr};
+                                           functions.open_file ? &OpenFile : nullptr,
+                                           functions.find_data_source ? &FindDataSource : nullptr};
   static const OrvModule module = DescribeModule(&methods);
   return &module;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module side of an engine: its C++ Connection and Cursor handed out as
 // the C tables of module_abi.h, every failure caught and turned into data, and
 // the program's prompts imported for the engine's use.
@@ -16,6 +17,7 @@ struct EngineFunctions {
                                          const EngineServices& services) = nullptr;
   std::unique_ptr<Cursor> (*open_file)(const std::string& path,
                                        const EngineServices& services) = nullptr;
+  bool (*find_data_source)(const std::string& name, std::string* spelled) = nullptr;
 };
 
 // The module entry's answer for an engine made of `functions`; called once,

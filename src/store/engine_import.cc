@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/engine_import.h"
 
 #include <algorithm>
@@ -154,6 +155,17 @@ std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
     return methods_->open_file(path.c_str(), prompts->Table(), &cursor, f);
   });
   return std::make_unique<ImportedCursor>(cursor, std::move(prompts));
+}
+
+bool EngineModule::FindDataSource(const std::string& name, std::string* spelled) const {
+  if (methods_->find_data_source == nullptr) return false;
+  char spelling[256] = {};
+  int found = 0;
+  CheckedCall([&](OrvFailure* f) {
+    return methods_->find_data_source(name.c_str(), spelling, sizeof spelling, &found, f);
+  });
+  *spelled = spelling;
+  return found != 0;
 }
 
 EngineModule LoadEngine(const std::string& name, const std::string& package) {

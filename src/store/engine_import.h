@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program side of an engine module: its C tables (module_abi.h) as the
 // layer's Connection and Cursor, with every returned failure raised again as
 // the program's own exception of the same kind.
@@ -20,6 +21,9 @@ class EngineModule {
                                       const EngineServices& services) const;
   // A file engine's open table.
   std::unique_ptr<Cursor> OpenFile(const std::string& path, const EngineServices& services) const;
+  // Whether the engine knows a named data source of its platform, and its
+  // spelling there; false for an engine without such names.
+  bool FindDataSource(const std::string& name, std::string* spelled) const;
 
  private:
   const OrvEngineMethods* methods_;

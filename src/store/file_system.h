@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and folders as the table store reaches them, the same on every system:
 // paths, what is at a path, a folder's names, the first bytes of a file. A
 // failure is a plain string of the system's reason, for the caller's message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/paradox_header.h"
 
 namespace orvantis {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header of a Paradox table file: its fixed part and its field list, read
 // from the first bytes of the file before any engine sees them.
 #pragma once

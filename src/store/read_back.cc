@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/read_back.h"
 
 #include "runtime/visible_text.h"

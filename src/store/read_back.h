@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check before a first record is committed. A table can accept an insert
 // and keep something else, or nothing: a trigger that rewrites or blanks the
 // field, a view whose trigger stores nothing, a rule that does nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer's table and field: a named table of a named data source,
 // opened for reading and writing (for reading only where it cannot be written),
 // with its first record current. The layer holds the order of the operations

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table files of a directory data source: finding one by name, and telling its
 // engine by its first bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: telling a table file's engine by its first bytes, on any file.
 // The answer is an engine or a failure of the layer's kind, and a file taken
 // for a Paradox table has a header that the Paradox checks accept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another program on the clipboard, for the tests under Wine, with a window of
 // its own as a desktop program has:
 //   set TEXT         puts TEXT on the clipboard as CF_TEXT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands for a desktop session during the tests under Wine: Wine keeps the
 // clipboard's data, and its desktop process, only while a program that uses
 // windows runs. Makes a window, then creates the file named by its argument

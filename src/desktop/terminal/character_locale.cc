@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal/character_locale.h"
 
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character set that the line editor works in while a dialog is shown.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal/completion.h"
 
 #include <dirent.h>

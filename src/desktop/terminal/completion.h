@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File-name completion of the terminal save dialog: folders, and the files
 // that the dialog's filter lets through.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joins pieces of text into one string, sized once.
 #pragma once
 

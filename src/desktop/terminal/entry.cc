@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal module's entry: the save dialog and the prompts, handed to the
 // program as the C tables of module_abi.h.
 #include <cstring>

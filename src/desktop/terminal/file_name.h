@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the terminal save dialog turns what the user typed into a full path, and
 // which names its filter lets through. Pure functions over strings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal/line_editor.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line editing on the controlling terminal with libedit's own API: all three of
 // its streams are the terminal, never the program's standard streams.
 #pragma once

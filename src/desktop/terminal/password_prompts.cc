@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal/password_prompts.h"
 
 #include <string>

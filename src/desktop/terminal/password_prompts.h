@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer's prompts on the controlling terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/terminal/save_dialog_terminal.h"
 
 #include <sys/stat.h>

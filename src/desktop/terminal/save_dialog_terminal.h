@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save dialog on the controlling terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controlling terminal while a dialog or a prompt is shown.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/paradox/file_lock.h"
 
 #include <algorithm>

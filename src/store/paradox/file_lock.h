@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A lock on a whole open file, shared or exclusive, held by this object and
 // released when it ends: flock on POSIX systems, LockFileEx on Windows. It
 // keeps our own runs apart; other programs are not stopped from reading or

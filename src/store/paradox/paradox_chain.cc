@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/paradox/paradox_chain.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The structure of a Paradox table file checked before the engine library reads
 // it: that library loops forever on a block chain with a loop, reads garbage
 // past the end of a short file, and prints to standard error when the records

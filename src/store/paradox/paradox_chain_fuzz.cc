@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the Paradox header and block-chain checks on any file. They
 // never read outside the file, end on every chain (loops included), and a
 // header that they accept describes fields that fill its records exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files that Paradox keeps beside a table: its primary index (.PX),
 // secondary indexes (.Xnn, .Ynn, .XGn, .YGn) and validity checks (.VAL). A
 // record added without them would leave an index stale or skip a rule that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Paradox engine: legacy table files of a directory data source, read and
 // written through pxlib. This is the one file that uses pxlib; it stands
 // between the library and the user's file: it checks the file before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Paradox engine: legacy table files of a directory data source, read and
 // written through pxlib.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of the module engine-paradox.
 #include "store/engine_export.h"
 #include "store/paradox/paradox_engine.h"

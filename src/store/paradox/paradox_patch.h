@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first record's way into a Paradox table file: the bytes that the insert
 // changed, taken from a scratch copy, written into the table file in an order
 // that leaves it valid at every moment (the new data block first, then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/paradox/paradox_patch.h"
 #include "store/paradox/table_io.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table file as the engine reaches it on each system: opened as a C stream
 // in binary mode for pxlib, read and written at offsets without moving the
 // stream, synced to the medium, and unnamed scratch files. Each function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open table of a PostgreSQL data source. The first record is read without
 // a lock or a transaction; only an empty table is written, in a serializable
 // transaction that looks again before it inserts, so that runs that start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PostgreSQL engine module: server data sources through libpq, which also
 // reaches the servers that speak its protocol. The queries use nothing that
 // such servers lack (no ctid, no LOCK TABLE, no advisory locks), and settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PostgreSQL engine: server data sources through libpq.
 #pragma once
 

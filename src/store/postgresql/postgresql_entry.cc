@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of the module engine-postgresql.
 #include "store/engine_export.h"
 #include "store/postgresql/postgresql_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connecting to a PostgreSQL data source as psql does: with what the data
 // source and libpq's own means give (~/.pgpass, a service file, peer or trust
 // authentication), and with the layer's login prompt only when the server asks

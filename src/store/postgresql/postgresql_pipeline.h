@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Statements sent to the server together and answered in one round trip
 // (libpq's pipeline mode). Each runs in a transaction of its own, so a failure
 // of one leaves the others' results and settings as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/postgresql/postgresql_result.h"
 
 #include "runtime/exception.h"

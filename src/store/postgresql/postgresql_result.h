@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handles of libpq (a connection, a query result) that release themselves, and
 // the running of one statement with its failure turned into the engine's own
 // message.

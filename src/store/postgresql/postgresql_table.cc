@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/postgresql/postgresql_table.h"
 
 #include <algorithm>

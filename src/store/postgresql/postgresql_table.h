@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table of a PostgreSQL data source: its description from the catalogs (one
 // round trip, which is also the existence test, and which reads the first
 // record too when the table has the usual shape) and the open table.

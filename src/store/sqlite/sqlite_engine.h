@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table files that are SQLite databases. The table inside is named after the
 // file's stem ("scid.db" holds the table "scid").
 #pragma once

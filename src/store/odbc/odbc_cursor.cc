@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// The open table of an ODBC data source. The first record is read in the
+// driver's autocommit mode; only an empty table is written, in one
+// transaction (serializable where the driver offers it) that looks again
+// before it inserts and reads the first record back before it commits, so
+// that runs that start together on an empty table store one record between
+// them. The loser of a collision (a serialization failure, a deadlock, a lock
+// that another run holds) rolls back, waits a random while and starts again,
+// and then finds the winner's record.
+
+#include <optional>
+
+#include "store/odbc/odbc_table.h"
+#include "store/odbc/retry_pause.h"
+
+namespace orvantis::odbc {
+
+namespace {
+
+constexpr int kMaxAttempts = 12;
+
+// A collision with another run's transaction: the write starts again.
+class Conflict : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
+};
+
+// Runs `body` with the driver's failures that the write acts on turned into
+// the layer's own.
+template <typename Body>
+auto Translated(Body body) {
+  try {
+    return body();
+  } catch (const Failure& failure) {
+    if (IsWriteConflict(failure.Diagnostics())) throw Conflict(failure.Message());
+    if (IsReadOnlyRefusal(failure.Diagnostics())) {
+      throw EDatabaseError("Cannot modify a read-only dataset");
+    }
+    throw;
+  }
+}
+
+bool ShowsTruncation(const Statement& statement) {
+  for (const Diagnostic& diagnostic : ReadDiagnostics(SQL_HANDLE_STMT, statement.get())) {
+    if (diagnostic.state == "01004") return true;
+  }
+  return false;
+}
+
+class OdbcCursor : public Cursor {
+ public:
+  OdbcCursor(Link& link, const Dialect& dialect, TableShape shape)
+      : link_(link), dialect_(dialect), shape_(std::move(shape)) {
+    for (std::size_t i = 0; i < shape_.fields.size() && !data_; ++i) {
+      if (IsDataField(shape_.fields[i].name) && IsBinaryType(shape_.types[i])) data_ = i;
+    }
+    select_ = FirstRecordQuery();
+  }
+
+  void Open() { ReadFirstRecord(); }
+
+  const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
+  bool IsEmpty() override { return !has_record_; }
+  FieldValue Read(std::size_t field) override { return values_.at(field); }
+  bool ReadOnly() const override { return dialect_.read_only; }
+  bool BeginAppendIfEmpty() override;
+  void Append(std::size_t field, const Binary16& guid) override;
+  bool Commit() override;
+  void Close() override;
+
+ private:
+  std::string FirstRecordQuery() const;
+  void ReadFirstRecord();
+  FieldValue ReadData(Statement& statement);
+  bool StartWrite();
+  void Insert();
+  void CheckAndCommit();
+  void RollBack();
+  void EndWrite();
+  template <typename Attempt>
+  bool Retrying(Attempt attempt, bool after_conflict);
+
+  Link& link_;
+  const Dialect& dialect_;
+  TableShape shape_;
+  std::optional<std::size_t> data_;  // the one field that is fetched
+  std::string select_;
+  bool has_record_ = false;
+  std::vector<FieldValue> values_;
+  bool writing_ = false;
+  std::optional<std::pair<std::size_t, Binary16>> pending_;
+  bool conflicted_ = false;
+};
+
+// Only the field Data travels, after its length where the database can tell
+// it: a driver may fetch a whole value even when less is asked for. Primary-key
+// order where there is a key, else the first record as stored.
+std::string OdbcCursor::FirstRecordQuery() const {
+  std::string columns = "1";
+  if (data_) {
+    std::string column = QuoteName(dialect_, shape_.fields[*data_].name);
+    columns = column;
+    std::string::size_type slot = dialect_.octet_length.find("%s");
+    if (slot != std::string::npos) {
+      std::string length = dialect_.octet_length;
+      columns = length.replace(slot, 2, column) + ", " + column;
+    }
+  }
+  return "SELECT " + columns + " FROM " + shape_.quoted_name + shape_.order_by;
+}
+
+void OdbcCursor::ReadFirstRecord() {
+  Statement statement(link_);
+  // One row is enough; a driver that cannot limit the rows still gives the
+  // first one first.
+  SQLSetStmtAttr(statement.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(1), 0);
+  statement.Execute(select_);
+  has_record_ = statement.Fetch();
+  values_.assign(shape_.fields.size(), FieldValue{});
+  if (has_record_ && data_) values_[*data_] = ReadData(statement);
+  statement.Close();
+}
+
+// At most 16 bytes are read; a value of another length, or one whose length
+// the driver cannot tell, is a wrong length.
+FieldValue OdbcCursor::ReadData(Statement& statement) {
+  FieldValue value;
+  SQLUSMALLINT column = 1;
+  if (!dialect_.octet_length.empty()) {
+    std::optional<std::int64_t> length = statement.Integer(1);
+    if (!length) return value;
+    value.blank = false;
+    value.length = static_cast<std::size_t>(*length);
+    if (value.length != value.head.size()) return value;
+    column = 2;
+  }
+  SQLLEN indicator = 0;
+  SQLRETURN result = SQLGetData(statement.get(), column, SQL_C_BINARY, value.head.data(),
+                                static_cast<SQLLEN>(value.head.size()), &indicator);
+  statement.Check(result);
+  if (indicator == SQL_NULL_DATA) return FieldValue{};
+  value.blank = false;
+  bool truncated = result == SQL_SUCCESS_WITH_INFO && ShowsTruncation(statement);
+  if (indicator == SQL_NO_TOTAL || (truncated && indicator <= 16)) {
+    value.unsuitable_kind = "longer";
+  } else {
+    value.length = static_cast<std::size_t>(indicator);
+  }
+  return value;
+}
+
+// Begins the write and looks again. False, with nothing held, when a record is
+// there by now.
+bool OdbcCursor::StartWrite() {
+  if (!dialect_.has_transactions) {
+    throw EDBEngineError(
+        "The ODBC driver of this data source has no transactions, so the first "
+        "record cannot be stored safely");
+  }
+  if (dialect_.serializable) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE);
+  link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+  writing_ = true;
+  std::string::size_type slot = dialect_.write_lock.find("%s");
+  if (slot != std::string::npos) {
+    std::string lock = dialect_.write_lock;
+    Statement(link_).Execute(lock.replace(slot, 2, shape_.quoted_name));
+  }
+  if (!dialect_.durable_commit.empty()) Statement(link_).Execute(dialect_.durable_commit);
+  ReadFirstRecord();
+  if (!has_record_) return true;
+  RollBack();
+  return false;
+}
+
+void OdbcCursor::Insert() {
+  const auto& [field, guid] = *pending_;
+  Statement statement(link_);
+  statement.ExecuteWithBytes("INSERT INTO " + shape_.quoted_name + " (" +
+                                 QuoteName(dialect_, shape_.fields.at(field).name) + ") VALUES (?)",
+                             shape_.types.at(field), guid.data(), guid.size());
+}
+
+// The new record must read back as the first record, holding the fresh GUID,
+// before it is committed: anything else (a trigger, a default order that puts
+// another record first, a driver that changed the bytes) would show another
+// GUID on every later run.
+void OdbcCursor::CheckAndCommit() {
+  const auto& [field, guid] = *pending_;
+  ReadFirstRecord();
+  const FieldValue& value = values_.at(field);
+  if (!has_record_ || value.blank || !value.unsuitable_kind.empty() || value.length != 16 ||
+      value.head != guid) {
+    RollBack();
+    throw EDBEngineError("The new record of table " + shape_.quoted_name +
+                         " did not read back as stored, so it was rolled back");
+  }
+  link_.EndTransaction(SQL_COMMIT);
+  EndWrite();
+}
+
+void OdbcCursor::RollBack() {
+  if (!writing_) return;
+  SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK);
+  EndWrite();
+}
+
+void OdbcCursor::EndWrite() {
+  writing_ = false;
+  link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+}
+
+template <typename Attempt>
+bool OdbcCursor::Retrying(Attempt attempt, bool after_conflict) {
+  for (int number = 1;; ++number) {
+    if (after_conflict || number > 1) PauseBeforeRetry(number);
+    try {
+      return Translated(attempt);
+    } catch (const Conflict& conflict) {
+      RollBack();
+      if (number == kMaxAttempts) throw EDBEngineError(conflict.Message());
+    } catch (...) {
+      RollBack();
+      throw;
+    }
+  }
+}
+
+bool OdbcCursor::BeginAppendIfEmpty() {
+  conflicted_ = false;
+  pending_.reset();
+  return Retrying([&] { return StartWrite(); }, false);
+}
+
+void OdbcCursor::Append(std::size_t field, const Binary16& guid) {
+  pending_ = std::make_pair(field, guid);
+  if (conflicted_) return;  // the commit starts the write again
+  try {
+    Translated([&] { Insert(); });
+  } catch (const Conflict&) {
+    RollBack();
+    conflicted_ = true;
+  }
+}
+
+bool OdbcCursor::Commit() {
+  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (!conflicted_) {
+    try {
+      Translated([&] { CheckAndCommit(); });
+      pending_.reset();
+      return true;
+    } catch (const Conflict&) {
+      RollBack();
+    }
+  }
+  conflicted_ = false;
+  bool stored = Retrying(
+      [&] {
+        if (!StartWrite()) return false;
+        Insert();
+        CheckAndCommit();
+        return true;
+      },
+      true);
+  pending_.reset();
+  return stored;
+}
+
+void OdbcCursor::Close() {
+  pending_.reset();
+  conflicted_ = false;
+  if (!writing_) return;
+  writing_ = false;
+  link_.EndTransaction(SQL_ROLLBACK);
+  link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+}
+
+}  // namespace
+
+std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, TableShape shape) {
+  auto cursor = std::make_unique<OdbcCursor>(link, dialect, std::move(shape));
+  cursor->Open();
+  return cursor;
+}
+
+}  // namespace orvantis::odbc

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// The DSNs that the ODBC driver manager knows (SQLDataSources): the platform's
+// named data sources.
+#pragma once
+
+#include <string>
+
+namespace orvantis::odbc {
+
+// True when the driver manager knows a DSN of that name (without regard to
+// case); `spelled` gets its own spelling.
+bool FindDataSource(const std::string& name, std::string* spelled);
+
+// The user name that the DSN `dsn` sets (UID, Username or User, as drivers
+// name it), or "".
+std::string DataSourceUser(const std::string& dsn);
+
+}  // namespace orvantis::odbc

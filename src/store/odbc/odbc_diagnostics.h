@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// What an ODBC driver says about a failed call (SQLGetDiagRec), and the signs
+// in it that the engine acts on: a refused login, a lost write conflict, a
+// table that may only be read. Drivers differ in how they say these things;
+// each sign lists what the tested drivers send.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/odbc/odbc_api.h"
+
+namespace orvantis::odbc {
+
+struct Diagnostic {
+  std::string state;  // the five-character SQLSTATE
+  long native = 0;    // the driver's or the database's own error number
+  std::string message;
+};
+
+std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
+
+// The drivers' messages, one per line, as they give them but without the
+// line breaks that some of them end with.
+std::string DiagnosticText(const std::vector<Diagnostic>& diagnostics);
+
+// The driver refused the login for a missing or wrong password: SQLSTATE
+// 28000 or 28P01 (MariaDB: 28000 "Access denied"); psqlODBC reports 08001 with
+// libpq's message.
+bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics);
+
+// Another program's transaction won: a serialization failure or deadlock
+// (40001, 40P01), the SQLite driver's "database is locked", MariaDB's lock wait
+// timeout.
+bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics);
+
+// The database refused to change the table: no INSERT privilege (42501;
+// MariaDB 42000 "INSERT command denied"), a read-only transaction (25006), a
+// SQLite file that may only be read.
+bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics);
+
+}  // namespace orvantis::odbc

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// What the engine asks of a connected driver and its database beyond the
+// plain ODBC calls: how names are quoted and found, how the length of a value
+// is asked for, which isolation guards the first write. Most of it comes from
+// SQLGetInfo; the little that ODBC cannot tell (the default schema, a durable
+// commit) is asked only of the databases whose SQL has it.
+#pragma once
+
+#include <string>
+
+#include "store/odbc/odbc_handles.h"
+
+namespace orvantis::odbc {
+
+struct Dialect {
+  std::string dbms;     // SQL_DBMS_NAME
+  std::string quote;    // SQL_IDENTIFIER_QUOTE_CHAR; "" when names cannot be quoted
+  std::string escape;   // SQL_SEARCH_PATTERN_ESCAPE; "" when there is none
+  std::string catalog;  // the default catalog, "" where the driver has none
+  std::string schema;   // the default schema, "" where the driver has none
+  bool uses_schemas = false;
+  bool read_only = false;         // the driver opened the data source for reading only
+  bool serializable = false;      // SQL_TXN_SERIALIZABLE is offered
+  bool has_transactions = false;  // SQL_TXN_CAPABLE
+  // A format with one "%s" for a column, giving its length in bytes; "" when
+  // the database's SQL has none that ODBC vouches for.
+  std::string octet_length;
+  // A format with one "%s" for the table: a statement that changes nothing
+  // but takes the database's write lock, run first in the write, where a
+  // transaction that has read cannot wait for that lock (SQLite: its driver
+  // would wait holding its read lock, and so block the writer it waits for).
+  std::string write_lock;
+  // Run at the start of the first write so that its commit is durable even
+  // where a setting relaxed it; "" where nothing is needed.
+  std::string durable_commit;
+};
+
+Dialect ReadDialect(Link& link);
+
+// `name` as a quoted identifier of the dialect.
+std::string QuoteName(const Dialect& dialect, const std::string& name);
+
+// `name` as a search pattern that matches only itself.
+std::string ExactPattern(const Dialect& dialect, const std::string& name);
+
+}  // namespace orvantis::odbc

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "store/odbc/odbc_handles.h"
+
+namespace orvantis::odbc {
+
+namespace {
+
+SQLHANDLE Allocate(SQLSMALLINT type, SQLHANDLE parent) {
+  SQLHANDLE handle = SQL_NULL_HANDLE;
+  SQLRETURN result = SQLAllocHandle(type, parent, &handle);
+  if (SQL_SUCCEEDED(result)) return handle;
+  if (parent == SQL_NULL_HANDLE) {
+    throw EDBEngineError("Cannot start the ODBC driver manager");
+  }
+  Check(result, type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC, parent);
+  throw EDBEngineError("The ODBC driver manager is out of memory");
+}
+
+}  // namespace
+
+void Check(SQLRETURN result, SQLSMALLINT handle_type, SQLHANDLE handle) {
+  if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA) return;
+  if (result == SQL_INVALID_HANDLE) throw EDBEngineError("ODBC: invalid handle");
+  throw Failure(ReadDiagnostics(handle_type, handle));
+}
+
+Environment::Environment() : handle_(Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE)) {
+  Check(SQLSetEnvAttr(get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+        SQL_HANDLE_ENV, get());
+}
+
+Link::Link(const Environment& environment) : handle_(Allocate(SQL_HANDLE_DBC, environment.get())) {}
+
+Link::~Link() {
+  if (connected_ && get() != SQL_NULL_HANDLE) SQLDisconnect(get());
+}
+
+void Link::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
+  Check(SQLSetConnectAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), SQL_HANDLE_DBC,
+        get());
+}
+
+std::string Link::InfoText(SQLUSMALLINT type) const {
+  char text[512] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN result = SQLGetInfo(get(), type, text, sizeof text, &length);
+  return SQL_SUCCEEDED(result) ? std::string(text) : std::string();
+}
+
+SQLUINTEGER Link::InfoMask(SQLUSMALLINT type) const {
+  SQLUINTEGER value = 0;
+  return SQL_SUCCEEDED(SQLGetInfo(get(), type, &value, sizeof value, nullptr)) ? value : 0;
+}
+
+SQLUSMALLINT Link::InfoShort(SQLUSMALLINT type) const {
+  SQLUSMALLINT value = 0;
+  return SQL_SUCCEEDED(SQLGetInfo(get(), type, &value, sizeof value, nullptr)) ? value : 0;
+}
+
+std::string Link::CurrentCatalog() const {
+  char text[512] = {};
+  SQLINTEGER length = 0;
+  SQLRETURN result = SQLGetConnectAttr(get(), SQL_ATTR_CURRENT_CATALOG, text, sizeof text, &length);
+  return SQL_SUCCEEDED(result) ? std::string(text) : std::string();
+}
+
+void Link::EndTransaction(SQLSMALLINT completion) {
+  Check(SQLEndTran(SQL_HANDLE_DBC, get(), completion), SQL_HANDLE_DBC, get());
+}
+
+Statement::Statement(const Link& link) : handle_(Allocate(SQL_HANDLE_STMT, link.get())) {}
+
+void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
+  Check(SQLSetStmtAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+}
+
+void Statement::Execute(const std::string& sql) {
+  Check(SQLExecDirect(get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
+}
+
+void Statement::ExecuteWithBytes(const std::string& sql, SQLSMALLINT sql_type,
+                                 const std::uint8_t* bytes, std::size_t size) {
+  SQLLEN length = static_cast<SQLLEN>(size);
+  Check(SQLBindParameter(get(), 1, SQL_PARAM_INPUT, SQL_C_BINARY, sql_type, size, 0,
+                         const_cast<std::uint8_t*>(bytes), length, &length));
+  Execute(sql);
+  Check(SQLFreeStmt(get(), SQL_RESET_PARAMS));
+}
+
+bool Statement::Fetch() {
+  SQLRETURN result = SQLFetch(get());
+  if (result == SQL_NO_DATA) return false;
+  Check(result);
+  return true;
+}
+
+void Statement::Close() { Check(SQLFreeStmt(get(), SQL_CLOSE)); }
+
+std::optional<std::string> Statement::Text(SQLUSMALLINT column) {
+  std::string text;
+  char part[256];
+  for (;;) {
+    SQLLEN length = 0;
+    SQLRETURN result = SQLGetData(get(), column, SQL_C_CHAR, part, sizeof part, &length);
+    if (result == SQL_NO_DATA) break;
+    Check(result);
+    if (length == SQL_NULL_DATA) return std::nullopt;
+    bool whole = result == SQL_SUCCESS;
+    text += whole ? std::string(part, static_cast<std::size_t>(length)) : std::string(part);
+    if (whole) break;
+  }
+  return text;
+}
+
+std::optional<std::int64_t> Statement::Integer(SQLUSMALLINT column) {
+  SQLBIGINT value = 0;
+  SQLLEN length = 0;
+  Check(SQLGetData(get(), column, SQL_C_SBIGINT, &value, sizeof value, &length));
+  if (length == SQL_NULL_DATA) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace orvantis::odbc

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "store/odbc/odbc_login.h"
+
+#include "store/odbc/odbc_connection_string.h"
+#include "store/odbc/odbc_data_sources.h"
+
+namespace orvantis::odbc {
+
+namespace {
+
+// The connection string with a password in it, wiped when it goes; its
+// capacity is set once, so that no copy is left behind by growing.
+class SecretText {
+ public:
+  SecretText(const std::string& connection, const Secret& password) {
+    text_.reserve(connection.size() + 2 * password.size() + 16);
+    text_ = connection;
+    if (!text_.empty() && text_.back() != ';') text_ += ';';
+    text_ += "PWD={";
+    for (const char* c = password.c_str(); *c != '\0'; ++c) {
+      text_ += *c;
+      if (*c == '}') text_ += '}';
+    }
+    text_ += '}';
+  }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() {
+    volatile char* bytes = text_.data();
+    for (std::size_t i = 0; i < text_.capacity(); ++i) bytes[i] = 0;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Connects `link`; the driver's diagnostics when it refuses.
+std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string& connection) {
+  SQLSMALLINT length = 0;
+  SQLRETURN result = SQLDriverConnect(
+      link.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
+      SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
+  if (SQL_SUCCEEDED(result)) {
+    link.MarkConnected();
+    return std::nullopt;
+  }
+  return ReadDiagnostics(SQL_HANDLE_DBC, link.get());
+}
+
+// The user that the login is for: the data source's, else what the
+// connection string or the DSN names.
+std::string PromptUser(const DataSource& source) {
+  if (!source.user.empty()) return source.user;
+  return source.dsn.empty() ? UserIn(source.connection) : DataSourceUser(source.dsn);
+}
+
+}  // namespace
+
+Link Connect(const Environment& environment, const DataSource& source,
+             const EngineServices& services) {
+  RefusePasswordIn(source.name, source.connection);
+  const std::string connection = ConnectionStringOf(source);
+  Link link(environment);
+  std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection);
+  if (!refused) return link;
+  if (!IsLoginRefused(*refused)) throw Failure(*refused);
+  // The driver wants a password that nothing supplied: the login prompt, once.
+  Secret password;
+  if (services.prompts == nullptr ||
+      !services.prompts->AskLoginPassword(source.name, PromptUser(source), &password) ||
+      password.empty()) {
+    throw EDatabaseError("Cannot connect to database '" + source.name + "'");
+  }
+  Link second(environment);
+  SecretText with_password(connection, password);
+  password.Wipe();
+  refused = TryConnect(second, with_password.text());
+  if (refused) throw Failure(*refused);
+  return second;
+}
+
+}  // namespace orvantis::odbc

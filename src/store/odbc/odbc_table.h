@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// A table of an ODBC data source, found with the catalog functions (never by
+// a statement that could fail), and its open cursor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/engine.h"
+#include "store/odbc/odbc_dialect.h"
+#include "store/odbc/odbc_handles.h"
+
+namespace orvantis::odbc {
+
+struct TableShape {
+  bool present = false;
+  std::string quoted_name;  // as statements name it: schema-qualified where schemas are used
+  std::vector<FieldDef> fields;
+  std::vector<SQLSMALLINT> types;  // per field: its SQL data type
+  std::string order_by;            // the primary key's columns, or "" for storage order
+};
+
+// "scid.db" names the table scid: a server has no file types.
+std::string ServerTableName(const std::string& table_name);
+
+bool IsBinaryType(SQLSMALLINT type);
+
+// The field that holds the GUID: "Data" without regard to case.
+bool IsDataField(const std::string& name);
+
+// Looks the table up with SQLTables in the default catalog and schema. Absent
+// when nothing matches; more than one match is a failure.
+TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name);
+
+// Opens a present table with its first record current. `link` and `dialect`
+// must outlive the cursor.
+std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, TableShape shape);
+
+}  // namespace orvantis::odbc

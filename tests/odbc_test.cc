@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: MIT
+// The stored GUID on ODBC data sources, through real drivers: the SQLite ODBC
+// driver on a table file, psqlODBC against the PostgreSQL test server, MariaDB
+// Connector/ODBC against the MariaDB test server.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <tuple>
+
+#include "odbc_targets.h"
+#include "pseudo_terminal.h"
+
+namespace orvantis::test {
+namespace {
+
+const std::regex kFreshGuid(
+    "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+const std::string kCountingShown = NoNoDialogue(kCountingText);
+const std::string kNullShown = NoNoDialogue(kNullText);
+const std::string kData = "CREATE TABLE scid (Data {bin});\n";
+
+struct TableCase {
+  const char* name;
+  std::string sql;    // makes the table scid, with the targets' placeholders
+  std::string shown;  // the whole console output
+  // Where a driver shows otherwise, or its database spells the table
+  // otherwise ("" leaves the case out for that driver), by driver name.
+  std::map<std::string, std::string> shown_by_driver = {};
+  std::map<std::string, std::string> sql_by_driver = {};
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+using TableParam = std::tuple<OdbcDriver, TableCase>;
+
+class OdbcTableTest : public ::testing::TestWithParam<TableParam> {};
+
+TEST_P(OdbcTableTest, ShowsTheFirstRecordAndChangesNothing) {
+  const auto& [driver, c] = GetParam();
+  const std::string name = DriverName(driver);
+  auto sql = c.sql_by_driver.find(name);
+  if (sql != c.sql_by_driver.end() && sql->second.empty()) GTEST_SKIP() << "not for " << name;
+  auto target = OdbcTarget::Make(driver);
+  target->Execute(sql != c.sql_by_driver.end() ? sql->second : c.sql);
+  target->Grant("SELECT, INSERT");
+  target->UseDsn("orvantis_test", kOdbcUserPassword);
+  std::string before = target->TableText();
+  RunResult run = target->RunGuid();
+  auto shown = c.shown_by_driver.find(name);
+  const std::string& expected = shown != c.shown_by_driver.end() ? shown->second : c.shown;
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(target->TableText(), before);
+}
+
+// The cases of the shared table of stored-GUID cases run through every driver
+// (odbc_tables.cc); these are the ones that only ODBC data sources have.
+const TableCase kTableCases[] = {
+    // SQLite keeps a text value in a BLOB column as text, and the driver hands
+    // it over as its bytes: it cannot be told from 16 bytes. The servers
+    // convert such a value when it is stored.
+    {"text_value_in_a_binary_field",
+     kData + "INSERT INTO scid VALUES ('0123456789abcdef')",
+     NoNoDialogue("{33323130-3534-3736-3839-616263646566}"),
+     {},
+     {{"postgresql", ""}, {"mariadb", ""}}},
+    // SQLTables finds views too: a view scid is read as a table.
+    {"a_view",
+     "CREATE TABLE guids (Data {bin});\nINSERT INTO guids VALUES ({counting});\n"
+     "CREATE VIEW scid AS SELECT Data FROM guids",
+     kCountingShown},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, OdbcTableTest,
+                         ::testing::Combine(::testing::ValuesIn(kOdbcDrivers),
+                                            ::testing::ValuesIn(kTableCases)),
+                         [](const ::testing::TestParamInfo<TableParam>& info) {
+                           return std::string(DriverName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+class OdbcDriverTest : public ::testing::TestWithParam<OdbcDriver> {};
+
+std::string DriverTestName(const ::testing::TestParamInfo<OdbcDriver>& info) {
+  return DriverName(info.param);
+}
+
+// Through a DSN and through a connection string (on the servers, psqlODBC's
+// libpq finds the password in ~/.pgpass; MariaDB has it only in the DSN); with
+// columns that fill themselves in.
+TEST_P(OdbcDriverTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    bool dsn;
+  };
+  const Case cases[] = {
+      {"one field through a DSN", "CREATE TABLE scid (Data {bin})", true},
+      {"key and default through a connection string",
+       "CREATE TABLE scid (id {serial} PRIMARY KEY, Data {bin}, note {key} NOT NULL DEFAULT '')",
+       GetParam() == OdbcDriver::kMariadb},
+  };
+  for (const Case& c : cases) {
+    auto target = OdbcTarget::Make(GetParam());
+    target->Execute(c.sql);
+    target->Grant("SELECT, INSERT");
+    if (c.dsn) {
+      target->UseDsn("orvantis_test", kOdbcUserPassword);
+    } else {
+      target->UseConnection();
+    }
+    RunResult first = target->RunGuid();
+    std::string guid = ShownGuid(first);
+    ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << c.name << ": " << first.out;
+    EXPECT_EQ(first.out, NoNoDialogue(guid)) << c.name;
+    EXPECT_EQ(first.err, "") << c.name;
+    EXPECT_EQ(target->RunGuid().out, first.out) << c.name;
+    EXPECT_EQ(target->Query("SELECT COUNT(*), {len}(Data) FROM scid GROUP BY 2"), "1|16\n")
+        << c.name;
+  }
+}
+
+// Another program's transaction stores the first record while this run is on
+// its way to store its own: the run waits or collides, rolls back, looks
+// again, and shows the other program's GUID.
+TEST_P(OdbcDriverTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute(kData);
+  target->Grant("SELECT, INSERT");
+  target->UseDsn("orvantis_test", kOdbcUserPassword);
+  auto other = target->StartOtherWrite("{ones}");
+  Child run(target->GuidRun(""));
+  other->WaitUntilBlocked(run.pid());
+  other->Commit();
+  RunResult result = run.Wait();
+  EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n");
+}
+
+// A table of that name elsewhere (another schema, another database) does not
+// count, and nothing is created.
+TEST_P(OdbcDriverTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
+  auto target = OdbcTarget::Make(GetParam());
+  std::string tables;
+  switch (GetParam()) {
+    case OdbcDriver::kSqlite:
+      target->Execute("CREATE TABLE other (Data {bin})");
+      tables = "SELECT name FROM sqlite_master WHERE type = 'table'";
+      break;
+    case OdbcDriver::kPostgresql:
+      target->Execute(
+          "CREATE SCHEMA elsewhere; CREATE TABLE elsewhere.scid (Data bytea);"
+          "GRANT USAGE ON SCHEMA elsewhere TO orvantis; GRANT SELECT ON elsewhere.scid TO "
+          "orvantis");
+      tables = "SELECT count(*) FROM pg_tables WHERE tablename = 'scid'";
+      break;
+    case OdbcDriver::kMariadb:
+      // The user may use the database, which holds another table.
+      target->Execute("CREATE TABLE other (Data {bin});\nGRANT SELECT ON other TO orvantis@'%'");
+      tables = "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'scid'";
+      break;
+  }
+  std::string before = target->Query(tables);
+  target->UseDsn("orvantis_test", kOdbcUserPassword);
+  RunResult run = target->RunGuid();
+  EXPECT_EQ(run.out, kNullShown);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(target->Query(tables), before);
+}
+
+// A name that no data-source file defines but that odbc.ini knows is an ODBC
+// data source, found without regard to case; a data-source file's definition
+// comes first.
+TEST_P(OdbcDriverTest, ADsnThatOnlyOdbcIniKnowsIsADataSource) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute(kData + "INSERT INTO scid VALUES ({counting})");
+  target->Grant("SELECT, INSERT");
+  Sandbox& sandbox = target->sandbox();
+  struct Case {
+    const char* name;
+    const char* dsn;
+    std::string file;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"same spelling", "Orvantis", "", kCountingShown},
+      {"another case", "ORVANTIS", "[Other]\ntype = STANDARD\npath = data\n", kCountingShown},
+      {"the file first", "Orvantis", "[Orvantis]\ntype = STANDARD\npath = nowhere\n",
+       FailureDialogue("Cannot reach the directory " + sandbox.dir().path() +
+                       "/nowhere of data source 'Orvantis': No such file or directory")},
+      {"another name", "Elsewhere", "",
+       FailureDialogue("Unknown data source 'Orvantis' (looked in " + sandbox.DataSourceFile() +
+                       " and the ODBC data sources)")},
+  };
+  for (const Case& c : cases) {
+    target->WriteDsn(c.dsn, kOdbcUserPassword);
+    sandbox.WriteDataSources(c.file);
+    RunResult run = target->RunGuid();
+    EXPECT_EQ(run.out, c.shown) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+  }
+}
+
+// orvantis-datasource adds the data source (a DSN; on SQLite also a connection
+// string) and creates the table, in which the first run stores its GUID.
+TEST_P(OdbcDriverTest, TheDataSourceToolSetsUpAnOdbcTable) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute("CREATE TABLE other (Data {bin})");  // the database is there
+  if (GetParam() == OdbcDriver::kPostgresql)
+    target->Execute("GRANT CREATE ON SCHEMA public TO orvantis");
+  if (GetParam() == OdbcDriver::kMariadb) target->Execute("GRANT CREATE ON * TO orvantis@'%'");
+  Sandbox& sandbox = target->sandbox();
+  target->WriteDsn("orvantis_test", kOdbcUserPassword);
+  sandbox.WriteDataSources("");
+  std::string file_before = ReadFile(sandbox.DataSourceFile());
+
+  RunResult refused =
+      sandbox.RunDataSourceTool({"add", "Orvantis", "--odbc", "DSN=orvantis_test;PWD=secret-word"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err.find("secret-word"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), file_before);
+
+  RunResult add = sandbox.RunDataSourceTool({"add", "Orvantis", "--odbc-dsn", "orvantis_test"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  ASSERT_EQ(create.exit_code, 0) << create.err;
+  EXPECT_EQ(create.out.rfind("Created the empty GUID table scid (Data ", 0), 0u) << create.out;
+  EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
+  if (GetParam() == OdbcDriver::kMariadb) target->Grant("SELECT, INSERT");
+
+  RunResult first = target->RunGuid();
+  std::string guid = ShownGuid(first);
+  EXPECT_TRUE(std::regex_match(guid, kFreshGuid)) << first.out;
+  EXPECT_EQ(target->RunGuid().out, first.out);
+  RunResult show = sandbox.RunDataSourceTool({"show", "Orvantis"});
+  EXPECT_NE(show.out.find("dsn: orvantis_test\n"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
+  RunResult list = sandbox.RunDataSourceTool({"list"});
+  EXPECT_EQ(list.out, "Orvantis\tODBC\tDSN=orvantis_test\t" + sandbox.DataSourceFile() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcDriverTest, ::testing::ValuesIn(kOdbcDrivers),
+                         DriverTestName);
+
+// A connection string that holds a password is refused before any driver is
+// asked, and the password is not shown.
+TEST(OdbcTest, AConnectionThatHoldsAPasswordIsRefused) {
+  const char* connections[] = {
+      "DRIVER={SQLite3 under test};Database=x;PWD=secret-word",
+      "DRIVER={SQLite3 under test};pwd = secret-word;Database=x",
+      "DRIVER={SQLite3 under test};Password={secret;word}",
+      "DRIVER={SQLite3 under test};Options={UID=a;PWD=secret-word}",
+  };
+  for (const char* connection : connections) {
+    Sandbox sandbox;
+    sandbox.WriteDataSources(std::string("[Orvantis]\ntype = ODBC\nconnection = ") + connection +
+                             "\n");
+    RunResult run = sandbox.RunGuid("");
+    EXPECT_EQ(run.out, FailureDialogue("The connection of data source 'Orvantis' holds a "
+                                       "password; passwords are never kept with a data source"))
+        << connection;
+    EXPECT_EQ(run.out.find("secret"), std::string::npos) << connection;
+  }
+}
+
+// The lookup of DSNs lives in the ODBC module: a program without it (here, a
+// copy with no module folder beside it) knows no DSN, and never loads
+// unixODBC.
+TEST(OdbcTest, WithoutTheModuleADsnIsAnUnknownDataSource) {
+  auto target = OdbcTarget::Make(OdbcDriver::kSqlite);
+  target->Execute(kData + "INSERT INTO scid VALUES ({counting})");
+  target->WriteDsn("Orvantis", "");
+  Sandbox& sandbox = target->sandbox();
+  sandbox.WriteDataSources("");
+  const std::string copy = sandbox.dir() / "orvantis-guid";
+  WriteFile(copy, ReadFile(BinDir() + "/orvantis-guid"));
+  chmod(copy.c_str(), 0755);
+  RunOptions options = target->GuidRun("");
+  options.argv = {copy};
+  options.env["LD_DEBUG"] = "files";  // the loader lists what it opens on standard error
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.out, FailureDialogue("Unknown data source 'Orvantis' (looked in " +
+                                     sandbox.DataSourceFile() + " and the ODBC data sources)"));
+  EXPECT_EQ(run.err.find("libodbc"), std::string::npos);
+  EXPECT_EQ(target->RunGuid().out, kCountingShown);
+}
+
+class OdbcLoginTest : public ::testing::TestWithParam<OdbcDriver> {};
+
+// What each driver says for a wrong password typed at the prompt.
+std::string WrongPasswordMessage(OdbcDriver driver) {
+  if (driver == OdbcDriver::kPostgresql) {
+    return "failed: FATAL:  password authentication failed for user \"orvantis\"";
+  }
+  return "Access denied for user 'orvantis'@'127.0.0.1' (using password: YES)";
+}
+
+// No password anywhere, or a wrong one in the DSN, and no terminal to ask on:
+// a refused login, whatever the driver's own sign of it.
+TEST_P(OdbcLoginTest, ALoginThatNobodyCanAnswerIsRefused) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute(kData);
+  target->Grant("SELECT, INSERT");
+  target->ForgetPasswords();
+  for (const char* password : {"", "not-the-password"}) {
+    target->UseDsn("orvantis_test", password);
+    RunResult run = target->RunGuid();
+    EXPECT_EQ(run.out, FailureDialogue("Cannot connect to database 'Orvantis'")) << password;
+    EXPECT_EQ(run.err, "") << password;
+  }
+}
+
+// The login prompt on the terminal, once: the right password reaches the
+// table, a wrong one shows the driver's refusal; neither is echoed.
+TEST_P(OdbcLoginTest, TheLoginPromptIsAnsweredOnTheTerminal) {
+  auto target = OdbcTarget::Make(GetParam());
+  target->Execute(kData + "INSERT INTO scid VALUES ({counting})");
+  target->Grant("SELECT, INSERT");
+  target->ForgetPasswords();
+  target->UseDsn("orvantis_test", "");
+  struct Case {
+    std::string typed;
+    std::string shown_part;
+  };
+  const Case cases[] = {
+      {std::string(kOdbcUserPassword) + "\r", kCountingShown},
+      {"not-the-password\r", WrongPasswordMessage(GetParam())},
+  };
+  for (const Case& c : cases) {
+    PseudoTerminal tty;
+    RunOptions options = target->GuidRun("n\nn\n\n");
+    tty.Attach(&options);
+    Child child(options);
+    ASSERT_TRUE(tty.WaitFor("Password: ")) << tty.Output();
+    tty.Send(c.typed);
+    RunResult run = child.Wait();
+    const std::string& screen = tty.Output();
+    EXPECT_NE(screen.find("User name: orvantis"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-pw"), std::string::npos) << "echoed";
+    EXPECT_EQ(screen.find("not-the"), std::string::npos) << "echoed";
+    EXPECT_NE(run.out.find(c.shown_part), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(kOdbcUserPassword), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OdbcLoginTest, ::testing::ValuesIn(kOdbcServerDrivers),
+                         DriverTestName);
+
+}  // namespace
+}  // namespace orvantis::test
