@@ -36,6 +36,8 @@ class OdbcSqliteTables : public TableMaker {
   std::vector<std::string> StoredData(const Sandbox& sandbox) override {
     return files_->StoredData(sandbox);
   }
+  // As the ODBC engine quotes the table's name.
+  std::string ShownName(const Sandbox&) override { return "\"scid\""; }
 
  private:
   std::unique_ptr<TableMaker> files_ = MakeSqliteTables();
@@ -53,6 +55,8 @@ class OdbcPostgresqlTables : public TableMaker {
   std::vector<std::string> StoredData(const Sandbox& sandbox) override {
     return tables_.StoredData(sandbox);
   }
+  // As the ODBC engine quotes the table's name.
+  std::string ShownName(const Sandbox&) override { return "\"public\".\"scid\""; }
 
  private:
   PostgresqlTables tables_;

@@ -12,6 +12,7 @@
 
 #include "store/odbc/odbc_table.h"
 #include "store/odbc/retry_pause.h"
+#include "store/read_back.h"
 
 namespace orvantis::odbc {
 
@@ -187,12 +188,11 @@ void OdbcCursor::Insert() {
 void OdbcCursor::CheckAndCommit() {
   const auto& [field, guid] = *pending_;
   ReadFirstRecord();
-  const FieldValue& value = values_.at(field);
-  if (!has_record_ || value.blank || !value.unsuitable_kind.empty() || value.length != 16 ||
-      value.head != guid) {
+  std::string why =
+      ReadBackMismatch(has_record_, values_.at(field), guid, shape_.fields.at(field).name);
+  if (!why.empty()) {
     RollBack();
-    throw EDBEngineError("The new record of table " + shape_.quoted_name +
-                         " did not read back as stored, so it was rolled back");
+    throw NotKeptFailure(shape_.quoted_name, why);
   }
   link_.EndTransaction(SQL_COMMIT);
   EndWrite();
