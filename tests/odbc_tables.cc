@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The stored-GUID case tables through the tested ODBC drivers: the SQLite
-// driver on the SQLite case files, psqlODBC on the PostgreSQL case tables, and
-// MariaDB Connector/ODBC on tables of the MariaDB test server. The data source
-// "Orvantis" is a DSN of the sandbox's odbc.ini.
+// driver on the SQLite case files, psqlODBC on the PostgreSQL case tables
+// (their makers in odbc_table_makers.cc), and MariaDB Connector/ODBC on tables
+// of the MariaDB test server. The data source "Orvantis" is a DSN of the
+// sandbox's odbc.ini.
 
 #include <gtest/gtest.h>
 
@@ -12,55 +13,11 @@
 
 #include "mariadb_server.h"
 #include "odbc_session.h"
+#include "odbc_table_makers.h"
 #include "odbc_targets.h"
-#include "postgresql_tables.h"
-#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 namespace {
-
-void UseDsn(Sandbox& sandbox, const std::string& settings) {
-  PrepareOdbc(sandbox);
-  WriteOdbcDsn(sandbox, "orvantis_test", settings);
-  sandbox.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = orvantis_test\n");
-}
-
-class OdbcSqliteTables : public TableMaker {
- public:
-  void Make(const TableSpec& spec, Sandbox& sandbox) override {
-    files_->Make(spec, sandbox);
-    UseDsn(sandbox,
-           std::string("Driver = ") + kSqliteDriver + "\nDatabase = " + sandbox.TablePath() + "\n");
-  }
-  std::string Contents(const Sandbox& sandbox) override { return files_->Contents(sandbox); }
-  std::vector<std::string> StoredData(const Sandbox& sandbox) override {
-    return files_->StoredData(sandbox);
-  }
-  // As the ODBC engine quotes the table's name.
-  std::string ShownName(const Sandbox&) override { return "\"scid\""; }
-
- private:
-  std::unique_ptr<TableMaker> files_ = MakeSqliteTables();
-};
-
-class OdbcPostgresqlTables : public TableMaker {
- public:
-  void Make(const TableSpec& spec, Sandbox& sandbox) override {
-    tables_.Make(spec, sandbox);  // also a ~/.pgpass, which psqlODBC's libpq reads
-    UseDsn(sandbox, std::string("Driver = ") + kPostgresqlDriver +
-                        "\nServername = 127.0.0.1\nPort = " + Server().port +
-                        "\nDatabase = " + tables_.db().name() + "\nUsername = " + kUser + "\n");
-  }
-  std::string Contents(const Sandbox& sandbox) override { return tables_.Contents(sandbox); }
-  std::vector<std::string> StoredData(const Sandbox& sandbox) override {
-    return tables_.StoredData(sandbox);
-  }
-  // As the ODBC engine quotes the table's name.
-  std::string ShownName(const Sandbox&) override { return "\"public\".\"scid\""; }
-
- private:
-  PostgresqlTables tables_;
-};
 
 class OdbcMariadbTables : public TableMaker {
  public:
@@ -77,14 +34,15 @@ class OdbcMariadbTables : public TableMaker {
     session.Execute(sql);
     db_.Execute(std::string("GRANT ") + (spec.read_only ? "SELECT" : "SELECT, INSERT") + " ON " +
                 db_.name() + ".scid TO orvantis@'%'");
-    UseDsn(sandbox, std::string("Driver = ") + kMariadbDriver + "\nSERVER = 127.0.0.1\nPORT = " +
-                        Mariadb().port + "\nDATABASE = " + db_.name() +
-                        "\nUID = orvantis\nPWD = " + kOdbcUserPassword + "\n");
+    UseOdbcDsn(sandbox, std::string("Driver = ") + kMariadbDriver +
+                            "\nSERVER = 127.0.0.1\nPORT = " + Mariadb().port + "\nDATABASE = " +
+                            db_.name() + "\nUID = orvantis\nPWD = " + kOdbcUserPassword + "\n");
   }
   std::string Contents(const Sandbox&) override { return db_.Query("SELECT * FROM scid"); }
   std::vector<std::string> StoredData(const Sandbox&) override {
     return BytesOfHexLines(db_.Query("SELECT HEX(Data) FROM scid"));
   }
+  bool ReadOnlyByFileMode() const override { return false; }
 
  private:
   static std::string Type(const Column& column) {
@@ -108,9 +66,8 @@ class OdbcMariadbTables : public TableMaker {
   MariadbDatabase db_;
 };
 
-const Engine kOdbcSqlite = {"ODBC SQLite", [] { return std::make_unique<OdbcSqliteTables>(); }};
-const Engine kOdbcPostgresql = {"ODBC PostgreSQL",
-                                [] { return std::make_unique<OdbcPostgresqlTables>(); }};
+const Engine kOdbcSqlite = {"ODBC SQLite", MakeOdbcSqliteTables};
+const Engine kOdbcPostgresql = {"ODBC PostgreSQL", MakeOdbcPostgresqlTables};
 // What leads MariaDB Connector/ODBC's messages: "[ma-DRIVER][SERVER]", with
 // both versions; learnt from a statement that the server refuses.
 std::string MariadbMessagePrefix() {

@@ -18,6 +18,7 @@ class PostgresqlTables : public TableMaker {
   std::string Contents(const Sandbox&) override;
   std::vector<std::string> StoredData(const Sandbox&) override;
   std::string ShownName(const Sandbox&) override { return "\"scid\""; }
+  bool ReadOnlyByFileMode() const override { return false; }
   const TestDatabase& db() const { return db_; }
 
  private:

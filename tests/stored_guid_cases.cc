@@ -262,7 +262,8 @@ TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
   if (engine->unavailable) {
     if (std::string why = engine->unavailable(); !why.empty()) GTEST_SKIP() << why;
   }
-  if (engine->program && c->table.read_only) {
+  std::unique_ptr<TableMaker> maker = engine->maker();
+  if (engine->program && c->table.read_only && maker->ReadOnlyByFileMode()) {
     // Wine's server opens the files with its own rights, which file modes do
     // not limit when it runs as root.
     GTEST_SKIP() << "file modes do not make a table read-only for this program";
@@ -274,7 +275,6 @@ TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
   auto console = [&](const std::string& text) {
     return engine->console ? engine->console(text) : text;
   };
-  std::unique_ptr<TableMaker> maker = engine->maker();
   Sandbox sandbox;
   maker->Make(c->table, sandbox);
   const std::string before = maker->Contents(sandbox);

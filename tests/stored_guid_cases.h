@@ -104,6 +104,9 @@ class TableMaker {
   virtual std::vector<std::string> StoredData(const Sandbox& sandbox) = 0;
   // The table's name in the program's messages, for "@" in a case's console.
   virtual std::string ShownName(const Sandbox& sandbox) { return sandbox.TablePath(); }
+  // Whether a read-only table is one by its file's modes (rather than by the
+  // server's privileges), which bind only the program's own process.
+  virtual bool ReadOnlyByFileMode() const { return true; }
 };
 
 // The makers of table files of a directory data source.

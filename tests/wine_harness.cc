@@ -16,12 +16,20 @@ bool WindowsBuildPresent() {
   return access((WindowsBinDir() + "/orvantis-guid.exe").c_str(), X_OK) == 0;
 }
 
+std::string WithoutWindowsBuild() {
+  return WindowsBuildPresent() ? "" : "no Windows build in " + WindowsBinDir();
+}
+
 RunOptions UnderWine(RunOptions options, const std::string& program) {
   std::vector<std::string> argv = {ORVANTIS_WINE_RUN, ORVANTIS_WINE_STATE,
                                    WindowsBinDir() + "/" + program + ".exe"};
   argv.insert(argv.end(), options.argv.begin() + 1, options.argv.end());
   options.argv = argv;
   return options;
+}
+
+RunOptions WindowsGuidRun(RunOptions options) {
+  return UnderWine(std::move(options), "orvantis-guid");
 }
 
 namespace {

@@ -15,10 +15,14 @@ std::string WindowsBinDir();
 
 // True when the Windows build is there to be tested.
 bool WindowsBuildPresent();
+// Why the Windows programs cannot be tested here: "" when they can.
+std::string WithoutWindowsBuild();
 
 // `options` (a run of the Linux build) turned into a run of `program`.exe
 // under Wine, with the same arguments, streams and environment.
 RunOptions UnderWine(RunOptions options, const std::string& program);
+// `options` (a run of the Linux orvantis-guid) as a run of orvantis-guid.exe.
+RunOptions WindowsGuidRun(RunOptions options);
 
 // A program with a window running in the Wine prefix, as a desktop session
 // would have: without one, Wine drops the clipboard's data when the last

@@ -11,16 +11,8 @@
 namespace orvantis::test {
 namespace {
 
-RunOptions WindowsProgram(RunOptions options) {
-  return UnderWine(std::move(options), "orvantis-guid");
-}
-
-std::string WithoutWindowsBuild() {
-  return WindowsBuildPresent() ? "" : "no Windows build in " + WindowsBinDir();
-}
-
-const Engine kWineSqlite = {"SQLite", MakeSqliteTables, WindowsProgram, Crlf, WithoutWindowsBuild};
-const Engine kWineParadox = {"Paradox", MakeParadoxTables, WindowsProgram, Crlf,
+const Engine kWineSqlite = {"SQLite", MakeSqliteTables, WindowsGuidRun, Crlf, WithoutWindowsBuild};
+const Engine kWineParadox = {"Paradox", MakeParadoxTables, WindowsGuidRun, Crlf,
                              WithoutWindowsBuild};
 
 INSTANTIATE_TEST_SUITE_P(WineSQLite, StoredGuidCaseTest, CasesOn(kWineSqlite), CaseName);

@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "runtime/line_breaks.h"
+
 namespace orvantis {
 
 void ReportFailure(Console& console, const std::exception& failure) {
-  console.out.WriteLine(std::string(failure.what()) + ".");
+  console.out.WriteLine(WithSystemLineBreaks(failure.what()) + ".");
   console.out.WriteEmptyLine();
 }
 

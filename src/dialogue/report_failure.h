@@ -9,7 +9,8 @@
 namespace orvantis {
 
 // Writes the failure's message and "." (always added) as one line, then an
-// empty line. Nothing else of the failure is shown.
+// empty line; line breaks inside the message (a driver's text may hold some)
+// are the system's. Nothing else of the failure is shown.
 void ReportFailure(Console& console, const std::exception& failure);
 
 }  // namespace orvantis

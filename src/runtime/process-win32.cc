@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/line_breaks.h"
 #include "runtime/process.h"
 
 namespace orvantis {
@@ -20,7 +21,7 @@ void ReportEscapedFailure(std::string_view kind, std::string_view message) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
   std::string report;
-  report.append(kind).append(": ").append(message).append(kLineBreak);
+  report.append(kind).append(": ").append(WithSystemLineBreaks(message)).append(kLineBreak);
   const char* data = report.data();
   DWORD left = static_cast<DWORD>(report.size());
   while (left > 0) {
