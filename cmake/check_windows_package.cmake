@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Makes the Windows ZIP with CPack into OUT_DIR and checks that it holds the
-# programs, the Paradox module, the README and every notice (and LICENSE when
+# programs, the engine modules, the README and every notice (and LICENSE when
 # the source has one): cmake -DBINARY_DIR=... -DSOURCE_DIR=... -DOUT_DIR=...
 # -DCPACK=... -P check_windows_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -21,7 +21,8 @@ if(NOT result EQUAL 0)
 endif()
 message(STATUS "${listing}")
 
-set(wanted bin/orvantis-guid.exe bin/orvantis-datasource.exe bin/engine-paradox.dll README.md
+set(wanted bin/orvantis-guid.exe bin/orvantis-datasource.exe bin/engine-paradox.dll
+           bin/engine-odbc.dll README.md
            notices/SQLite.txt notices/libinih-LICENSE.txt notices/pxlib-COPYING.txt
            notices/pxlib-SOURCE.txt notices/mingw-w64-winpthreads-COPYING.txt)
 if(EXISTS ${SOURCE_DIR}/LICENSE)

@@ -3,7 +3,7 @@
 # list once the libraries are there.
 add_executable(orvantis-guid src/dialogue/main.cc)
 target_link_libraries(orvantis-guid PRIVATE orvantis_program)
-add_dependencies(orvantis-guid engine-paradox)
+add_dependencies(orvantis-guid engine-paradox engine-odbc)
 
 # The administrator's tool, on directory data sources (servers are ODBC data
 # sources on Windows, which the system's own tools set up).
