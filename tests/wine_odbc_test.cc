@@ -14,7 +14,6 @@
 
 #include "odbc_table_makers.h"
 #include "odbc_targets.h"
-#include "postgresql_server.h"
 #include "wine_harness.h"
 
 namespace orvantis::test {
