@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -254,21 +255,22 @@ std::string TextOf(SQLCHAR* text, SQLSMALLINT length) {
 extern "C" {
 
 SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* result) {
+  *result = SQL_NULL_HANDLE;
   switch (type) {
     case SQL_HANDLE_ENV:
-      *result = new Environment;
-      return SQL_SUCCESS;
+      *result = new (std::nothrow) Environment;
+      break;
     case SQL_HANDLE_DBC:
-      *result = new Connection;
-      return SQL_SUCCESS;
-    case SQL_HANDLE_STMT: {
-      auto* statement = new Statement;
-      statement->connection = Of<Connection>(parent);
-      *result = statement;
-      return SQL_SUCCESS;
-    }
+      *result = new (std::nothrow) Connection;
+      break;
+    case SQL_HANDLE_STMT:
+      if (auto* statement = new (std::nothrow) Statement) {
+        statement->connection = Of<Connection>(parent);
+        *result = statement;
+      }
+      break;
   }
-  return SQL_ERROR;
+  return *result == SQL_NULL_HANDLE ? SQL_ERROR : SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
