@@ -50,8 +50,9 @@ std::string NameOfCode(int code) {
 // flag with '?', MinGW-w64's (BSD) getopt_long with ':'.
 [[noreturn]] void RefuseOption(char* const argv[]) {
   if (const OptionSpec* spec = SpecOfCode(optopt)) {
-    throw UsageError(std::string("option '--") + spec->name +
-                     (spec->takes_value ? "' requires an argument" : "' doesn't allow an argument"));
+    throw UsageError(
+        std::string("option '--") + spec->name +
+        (spec->takes_value ? "' requires an argument" : "' doesn't allow an argument"));
   }
   if (optopt != 0) throw UsageError(std::string("invalid option -- '") + char(optopt) + "'");
   std::string given = argv[optind - 1];

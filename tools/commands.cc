@@ -99,7 +99,9 @@ NewSource NewSettings(const std::string& name, const CommandLine& line) {
     quoted.push_back("'--" + option + "'");
     usages.push_back("--" + option + " " + value);
   }
-  if (given.size() > 1) throw UsageError("options " + Enumeration(quoted, "and") + " exclude each other");
+  if (given.size() > 1) {
+    throw UsageError("options " + Enumeration(quoted, "and") + " exclude each other");
+  }
   if (given.empty()) throw UsageError("'add' needs " + Enumeration(usages, "or"));
   if (given[0] == "dir") return DirectorySource(line);
   if (given[0] == "postgresql") return PostgresqlSource(name, line);

@@ -39,8 +39,9 @@ const std::map<std::string, std::string>& CommandHelps() {
        "Usage: orvantis-datasource remove NAME\n"
        "Remove data source NAME from the file that this tool writes.\n"},
       {"create-table",
-       std::string("Usage: orvantis-datasource create-table NAME\n"
-                   "Create an empty GUID table in data source NAME: the SQLite table file scid.db\n") +
+       std::string(
+           "Usage: orvantis-datasource create-table NAME\n"
+           "Create an empty GUID table in data source NAME: the SQLite table file scid.db\n") +
            system.create_table_servers},
   };
   return helps;
