@@ -71,7 +71,8 @@ std::string OdbcDriverFolder() {
               std::string("[") + kSqliteDriver +
                   "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/libsqlite3odbc.so\n\n[" +
                   kPostgresqlDriver + "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/psqlodbcw.so\n\n[" +
-                  kMariadbDriver + "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/libmaodbc.so\n");
+                  kMariadbDriver + "]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/libmaodbc.so\n\n[" +
+                  kTestDriver + "]\nDriver = " ORVANTIS_ODBC_TEST_DRIVER "\n");
     WriteFile(*dir / "odbc.ini", "");
     setenv("ODBCSYSINI", dir->path().c_str(), 1);
     return true;

@@ -14,6 +14,8 @@ std::string OdbcDriverFolder();
 inline constexpr const char* kSqliteDriver = "SQLite3 under test";
 inline constexpr const char* kPostgresqlDriver = "PostgreSQL under test";
 inline constexpr const char* kMariadbDriver = "MariaDB under test";
+// The tests' own driver (odbc_test_driver.cc).
+inline constexpr const char* kTestDriver = "Test driver";
 
 class OdbcSession {
  public:

@@ -66,10 +66,15 @@ class OdbcMariadbTables : public TableMaker {
  public:
   void Make(const TableSpec& spec, Sandbox& sandbox) override {
     OdbcSession session(db_.RootConnection());
-    // The cases quote names as standard SQL does.
-    session.Execute("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES')");
+    // The cases quote names as standard SQL does. InnoDB's strict mode
+    // refuses a table whose widest possible row would not fit a page, though
+    // the cases' rows are small (667 fields of which one is filled).
+    session.Execute(
+        "SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES');\n"
+        "SET SESSION innodb_strict_mode = OFF");
     std::string sql =
-        TableSql(spec, {Type, [](const std::string& bytes) { return "X'" + Hex(bytes) + "'"; }});
+        TableSql(spec, {Type, [](const std::string& bytes) { return "X'" + Hex(bytes) + "'"; }}) +
+        InsertSql(spec.insert);
     for (std::string::size_type at = sql.find("; "); at != std::string::npos;
          at = sql.find("; ", at)) {
       sql.replace(at, 2, ";\n");
@@ -85,8 +90,37 @@ class OdbcMariadbTables : public TableMaker {
   std::vector<std::string> StoredData(const Sandbox&) override {
     return BytesOfHexLines(db_.Query("SELECT HEX(Data) FROM scid"));
   }
+  // As the ODBC engine quotes the table's name.
+  std::string ShownName(const Sandbox&) override { return "`scid`"; }
 
  private:
+  // What an insert does, by MariaDB's means: a trigger that changes the
+  // record before it is stored; a table of the BLACKHOLE engine, which
+  // accepts every record and keeps none; a view in place of the table that
+  // hides every record from the program's user (MariaDB has no row
+  // policies), while the records stay in the table behind it.
+  static std::string InsertSql(Insert insert) {
+    auto before_insert = [](const std::string& data) {
+      return " CREATE TRIGGER change_data BEFORE INSERT ON scid FOR EACH ROW SET "
+             "NEW.\"Data\" = " +
+             data + ";";
+    };
+    switch (insert) {
+      case Insert::kKept:
+        return "";
+      case Insert::kDataBlanked:
+        return before_insert("NULL");
+      case Insert::kDataRewritten:
+        return before_insert("X'" + std::string(32, 'F') + "'");
+      case Insert::kDropped:
+        return " ALTER TABLE scid ENGINE = BLACKHOLE;";
+      case Insert::kHidden:
+        return " RENAME TABLE scid TO scid_rows; CREATE VIEW scid AS SELECT * FROM scid_rows "
+               "WHERE USER() NOT LIKE 'orvantis@%';";
+    }
+    return "";
+  }
+
   static std::string Type(const Column& column) {
     if (column.numbered) return "INT AUTO_INCREMENT";
     if (!column.generated_from.empty()) {

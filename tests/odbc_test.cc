@@ -74,6 +74,16 @@ const TableCase kTableCases[] = {
      "CREATE TABLE guids (Data {bin});\nINSERT INTO guids VALUES ({counting});\n"
      "CREATE VIEW scid AS SELECT Data FROM guids",
      kCountingShown},
+    // MariaDB keeps tables whose names differ in case apart (on Linux), while
+    // its driver's SQLTables matches names without regard to case: two
+    // tables match, and neither is taken. SQLite has no such pair of names;
+    // psqlODBC matches case and looks in the current schema only.
+    {"two_tables_whose_names_differ_in_case",
+     kData + "INSERT INTO scid VALUES ({counting});\nCREATE TABLE SCID (Data {bin});\n"
+             "GRANT SELECT ON SCID TO orvantis@'%'",
+     FailureDialogue("Several tables match scid in the data source's default catalog"),
+     {},
+     {{"sqlite", ""}, {"postgresql", ""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, OdbcTableTest,

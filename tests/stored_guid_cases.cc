@@ -68,10 +68,6 @@ std::vector<StoredGuidCase> MakeCases() {
     return Shows(FailureDialogue("Field 'Data' cannot hold a GUID: its type is " + type +
                                  ", not a binary type"));
   };
-  // Not run through the MariaDB driver yet; its case maker makes no triggers.
-  const Outcome odbc_untested = CannotExpress("not yet made through the ODBC drivers");
-  const Outcome odbc_no_insert_effects =
-      CannotExpress("the MariaDB case maker makes no triggers, rules or policies");
   const ColumnType text = ColumnType::kText;
   const ColumnType integer = ColumnType::kInteger;
   return {
@@ -153,38 +149,35 @@ std::vector<StoredGuidCase> MakeCases() {
       {"empty_with_a_required_field_named_with_control_bytes",
        {{kData, {.name = "\x1b]0;owned\x07", .type = text, .required = true}}, {}},
        Shows(FailureDialogue("Field '\\x1B]0;owned\\x07' must have a value")),
-       {{"Paradox", no_validity}, {"ODBC MariaDB", odbc_untested}}},
+       {{"Paradox", no_validity}}},
       // Only "Data" is fetched: many fields cost nothing.
       {"667_fields",
        {ManyFields(667), {FirstOf(667, Counting())}},
        counting,
-       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")},
-        {"ODBC MariaDB", CannotExpress("a MariaDB row holds at most 65,535 bytes of columns")}}},
+       {{"Paradox", CannotExpress("a Paradox table has at most 255 fields")}}},
       // What an insert stored is read back before the commit, and only what
       // reads back as written is committed.
       {"empty_with_an_insert_that_blanks_data",
        {{kData}, {}, false, Insert::kDataBlanked},
        not_kept("the first record's field 'Data' is blank"),
-       {{"Paradox", no_insert_effects}, {"ODBC MariaDB", odbc_no_insert_effects}}},
+       {{"Paradox", no_insert_effects}}},
       {"empty_with_an_insert_that_rewrites_data",
        {{kData}, {}, false, Insert::kDataRewritten},
        not_kept("the first record's field 'Data' holds another value"),
-       {{"Paradox", no_insert_effects}, {"ODBC MariaDB", odbc_no_insert_effects}}},
+       {{"Paradox", no_insert_effects}}},
       {"empty_with_an_insert_that_is_dropped",
        {{kData}, {}, false, Insert::kDropped},
        not_kept("the table shows no record"),
        {{"Paradox", no_insert_effects},
         // The driver's write lock is an update, which a view refuses.
         {"ODBC SQLite",
-         Shows(FailureDialogue("[SQLite]cannot modify scid because it is a view (1)"))},
-        {"ODBC MariaDB", odbc_no_insert_effects}}},
+         Shows(FailureDialogue("[SQLite]cannot modify scid because it is a view (1)"))}}},
       {"empty_with_an_insert_that_is_hidden",
        {{kData}, {}, false, Insert::kHidden},
        not_kept("the table shows no record"),
        {{"Paradox", no_insert_effects},
         {"SQLite", CannotExpress("SQLite has no policies that hide rows")},
-        {"ODBC SQLite", CannotExpress("SQLite has no policies that hide rows")},
-        {"ODBC MariaDB", odbc_no_insert_effects}}},
+        {"ODBC SQLite", CannotExpress("SQLite has no policies that hide rows")}}},
       {"read_only_holding_a_record", {{kData}, {{Counting()}}, true}, counting},
       {"read_only_empty",
        {{kData}, {}, true},

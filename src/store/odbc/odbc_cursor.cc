@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The open table of an ODBC data source. The first record is read in the
 // driver's autocommit mode; only an empty table is written, in one
-// transaction (serializable where the driver offers it) that looks again
-// before it inserts and reads the first record back before it commits, so
-// that runs that start together on an empty table store one record between
-// them. The loser of a collision (a serialization failure, a deadlock, a lock
-// that another run holds) rolls back, waits a random while and starts again,
-// and then finds the winner's record.
+// transaction (serializable where the driver offers it, else at the strongest
+// level that it offers) that looks again before it inserts and reads the
+// first record back before it commits, so that runs that start together on
+// an empty table store one record between them. The loser of a collision (a serialization failure,
+// a deadlock, a lock that another run holds) rolls back, waits a random while and starts again, and
+// then finds the winner's record.
 
 #include <optional>
 
@@ -158,7 +158,7 @@ bool OdbcCursor::StartWrite() {
         "The ODBC driver of this data source has no transactions, so the first "
         "record cannot be stored safely");
   }
-  if (dialect_.serializable) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE);
+  if (dialect_.isolation != 0) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, dialect_.isolation);
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
   writing_ = true;
   std::string::size_type slot = dialect_.write_lock.find("%s");

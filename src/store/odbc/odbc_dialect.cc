@@ -66,6 +66,17 @@ std::string OctetLength(const Link& link) {
   return "";
 }
 
+// Of the levels in `offered`, the one that guards most: a driver without
+// serializable transactions gets its strongest level rather than its default,
+// which may be weaker.
+SQLUINTEGER StrongestIsolation(SQLUINTEGER offered) {
+  for (SQLUINTEGER level : {SQL_TXN_SERIALIZABLE, SQL_TXN_REPEATABLE_READ, SQL_TXN_READ_COMMITTED,
+                            SQL_TXN_READ_UNCOMMITTED}) {
+    if (offered & level) return level;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Dialect ReadDialect(Link& link) {
@@ -81,7 +92,7 @@ Dialect ReadDialect(Link& link) {
   if (dialect.uses_schemas) dialect.schema = DefaultSchema(link, dialect.dbms);
   dialect.read_only = link.InfoText(SQL_DATA_SOURCE_READ_ONLY) == "Y";
   dialect.has_transactions = link.InfoShort(SQL_TXN_CAPABLE) != SQL_TC_NONE;
-  dialect.serializable = (link.InfoMask(SQL_TXN_ISOLATION_OPTION) & SQL_TXN_SERIALIZABLE) != 0;
+  dialect.isolation = StrongestIsolation(link.InfoMask(SQL_TXN_ISOLATION_OPTION));
   dialect.octet_length = OctetLength(link);
   for (const WriteLock& lock : kWriteLocks) {
     if (StartsWith(dialect.dbms, lock.dbms)) dialect.write_lock = lock.sql;

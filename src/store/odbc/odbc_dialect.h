@@ -20,8 +20,10 @@ struct Dialect {
   std::string schema;   // the default schema, "" where the driver has none
   bool uses_schemas = false;
   bool read_only = false;         // the driver opened the data source for reading only
-  bool serializable = false;      // SQL_TXN_SERIALIZABLE is offered
   bool has_transactions = false;  // SQL_TXN_CAPABLE
+  // The strongest isolation level that the driver offers (SQL_TXN_...),
+  // serializable where it can; 0 when it names none.
+  SQLUINTEGER isolation = 0;
   // A format with one "%s" for a column, giving its length in bytes; "" when
   // the database's SQL has none that ODBC vouches for.
   std::string octet_length;
