@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
+#include "runtime/utf8_file_name.h"
 #include "store/connect.h"
 #include "store/data_source.h"
 #include "store/file_system.h"
@@ -33,8 +34,8 @@ int CreateFileTable(const DataSource& source) {
   }
   std::string path = JoinPath(dir, "scid.db");
   sqlite3* db = nullptr;
-  int code =
-      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int code = sqlite3_open_v2(Utf8FileName(path).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string error;
   if (code == SQLITE_OK) {
     // One 16-byte binary field; the check keeps other software from storing
