@@ -5,12 +5,11 @@ add_executable(orvantis-guid src/dialogue/main.cc)
 target_link_libraries(orvantis-guid PRIVATE orvantis_program)
 add_dependencies(orvantis-guid engine-paradox engine-odbc)
 
-# The administrator's tool, on directory data sources (servers are ODBC data
-# sources on Windows, which the system's own tools set up).
-# Its command line is still the fixed-order one of tools/orvantis-datasource-win32.cc
-# until the data-source file's replacement has its -win32 twin.
-add_executable(orvantis-datasource tools/orvantis-datasource-win32.cc tools/server_sources-win32.cc)
-target_link_libraries(orvantis-datasource PRIVATE orvantis_identifier orvantis_store_sqlite)
+# The administrator's tool: the same program as on Linux, with the servers
+# that ODBC reaches (engine-odbc.dll finds the system's DSNs for it).
+add_executable(orvantis-datasource tools/orvantis-datasource.cc)
+target_link_libraries(orvantis-datasource PRIVATE orvantis_datasource_tool)
+add_dependencies(orvantis-datasource engine-paradox engine-odbc)
 
 install(TARGETS orvantis-guid orvantis-datasource RUNTIME DESTINATION bin)
 include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "paradox_tables.h"
+#include "password_case.h"
 #include "pseudo_terminal.h"
 #include "sandbox.h"
 
@@ -15,13 +16,6 @@ namespace orvantis::test {
 namespace {
 
 std::string CountingRecord() { return CountingImage(); }
-
-struct PasswordCase {
-  const char* name;
-  std::vector<std::string> typed;  // one answer per prompt, in order
-  int wrong_prompts;               // prompts that said the last password was wrong
-  bool shown;                      // the GUID was shown
-};
 
 TEST(ParadoxPasswordTest, ThePasswordIsAskedOnTheTerminal) {
   const PasswordCase cases[] = {

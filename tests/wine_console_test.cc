@@ -113,6 +113,18 @@ TEST_F(WineConsoleTest, AFailureWhileObtainingTheGuidIsReported) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+// libpq is not built for Windows: a POSTGRESQL data source says so, rather
+// than failing to load a module that the build never made.
+TEST_F(WineConsoleTest, APostgresqlDataSourceIsNotAvailable) {
+  sandbox_.WriteDataSources(
+      "[Orvantis]\ntype = POSTGRESQL\nconnection = host=localhost dbname=orvantis\n");
+  RunResult run = RunProgram(Run(""));
+  EXPECT_EQ(run.out, Crlf(FailureDialogue(
+                         "Data source 'Orvantis' is of type POSTGRESQL, which is not available on "
+                         "this system: reach the server through ODBC")));
+  EXPECT_EQ(run.exit_code, 0);
+}
+
 // Writing into a pipe that nobody reads fails at once (never a hang, never a
 // signal); the failure escapes and the exit code is 1.
 TEST_F(WineConsoleTest, OutputIntoAClosedPipeEndsTheRunWithExitCodeOne) {

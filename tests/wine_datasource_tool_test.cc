@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// orvantis-datasource.exe, the administrator's tool on Windows, under Wine: a
-// directory data source set up, used by orvantis-guid.exe, shown and removed.
-// The folder is given in the Windows form that Wine maps to this machine's
-// files ("Z:\..." for "/...").
+// orvantis-datasource.exe, the administrator's tool on Windows, under Wine:
+// data sources set up, used by orvantis-guid.exe, shown and removed. Wine
+// maps this machine's files to the drive Z: ("Z:\..." for "/...").
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,6 +25,16 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
   return text;
 }
 
+// orvantis-datasource.exe with `args`, in the sandbox's folder.
+RunResult RunTool(const Sandbox& sandbox, const std::vector<std::string>& args) {
+  RunOptions options = sandbox.GuidRun("");
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  return RunProgram(UnderWine(options, "orvantis-datasource"));
+}
+
+// The same command line as on Linux: options before or after the command's
+// words, as --opt=value or --opt value, '--' ending them; a folder given
+// relative, with '/' or in the Linux form is kept in the Windows form.
 TEST(WineDataSourceToolTest, AddCreateTableListShowRemove) {
   if (!WindowsBuildPresent()) GTEST_SKIP() << "no Windows build in " << WindowsBinDir();
   Sandbox sandbox;
@@ -34,57 +43,170 @@ TEST(WineDataSourceToolTest, AddCreateTableListShowRemove) {
   mkdir(dir.c_str(), 0755);
   const std::string ini = sandbox.DataSourceFile();
 
-  auto tool = [&](const std::vector<std::string>& args) {
-    RunOptions options = sandbox.GuidRun("");
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    return RunProgram(UnderWine(options, "orvantis-datasource"));
-  };
-
   struct Step {
     std::vector<std::string> args;
     int exit_code;
-    const char* out;  // exactly, with "{dir}", "{ini}" and "{guid}" filled in
-    const char* err;  // how standard error starts (never all of it under Wine)
+    const char* out;             // exactly, with "{dir}", "{ini}" and "{guid}" filled in
+    const char* err;             // how standard error starts (never all of it under Wine)
+    const char* file = nullptr;  // the data-source file after the step, when given
   };
+  const char* const kTry = "\nTry 'orvantis-datasource --help'.\n";
+  const std::string usage_error = std::string("orvantis-datasource: {why}") + kTry;
   // "{guid}" is the GUID that orvantis-guid.exe stores after create-table.
   const Step steps[] = {
       {{"add", "Orvantis", "--dir", WinePath(dir)},
        0,
        "Added data source 'Orvantis' (directory {dir}) to {ini}\n",
-       ""},
+       "",
+       "[Orvantis]\r\ntype = STANDARD\r\npath = {dir}\r\n"},
       {{"create-table", "orvantis"}, 0, "Created the empty GUID table {dir}\\scid.db\n", ""},
-      {{"list"}, 0, "Orvantis\tSTANDARD\t{dir}\t{ini}\n", ""},
+      {{"--dir=guid/./../guid/", "add", "Second"},
+       0,
+       "Added data source 'Second' (directory {dir}) to {ini}\n",
+       ""},
+      {{"add", "--dir", dir, "--", "-Third"},
+       0,
+       "Added data source '-Third' (directory {dir}) to {ini}\n",
+       ""},
+      {{"add", "New"},
+       2,
+       "",
+       "{usage:'add' needs --dir PATH, --odbc-dsn DSN or --odbc CONNECTION}"},
+      {{"--postgresql=host=db", "add", "New"},
+       2,
+       "",
+       "{usage:option '--postgresql' is not available on this system: name the server's ODBC "
+       "data source with '--odbc-dsn' or '--odbc'}"},
+      {{"add", "New", "--dir"}, 2, "", "{usage:option '--dir' requires an argument}"},
+      {{"show", "--dir=guid", "Orvantis"}, 2, "", "{usage:'show' takes no option '--dir'}"},
+      {{"list"},
+       0,
+       "Orvantis\tSTANDARD\t{dir}\t{ini}\nSecond\tSTANDARD\t{dir}\t{ini}\n"
+       "-Third\tSTANDARD\t{dir}\t{ini}\n",
+       ""},
       {{"show", "Orvantis"},
        0,
        "name: Orvantis\ntype: STANDARD\npath: {dir}\ndefined in: {ini}\n"
        "table scid.db: GUID {guid}\n",
        ""},
       {{"remove", "orvantis"}, 0, "Removed data source 'orvantis' from {ini}\n", ""},
+      {{"remove", "Second"}, 0, "Removed data source 'Second' from {ini}\n", ""},
+      {{"remove", "--", "-third"}, 0, "Removed data source '-third' from {ini}\n", "", ""},
       {{"list"}, 0, "", ""},
       {{"show", "Orvantis"},
        1,
        "",
-       "orvantis-datasource: Unknown data source 'Orvantis' (looked in {ini} and the ODBC data sources)"},
+       "orvantis-datasource: Unknown data source 'Orvantis' (looked in {ini} and the ODBC data "
+       "sources)"},
   };
 
   std::string guid;
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.args[0]);
-    if (step.args[0] == "show" && guid.empty()) {
+    SCOPED_TRACE(::testing::PrintToString(step.args));
+    if (step.args[0] == "show" && step.exit_code == 0 && guid.empty()) {
       RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
       ASSERT_EQ(run.exit_code, 0) << run.out;
       guid = run.out.substr(17, 38);
       ASSERT_EQ(run.out, Crlf(NoNoDialogue(guid)));
       ASSERT_NE(guid, kNullText);
     }
+    std::string err = step.err;
+    if (err.rfind("{usage:", 0) == 0) {
+      err = Fill(usage_error, {{"why", err.substr(7, err.size() - 8)}});
+    }
     const std::vector<std::pair<std::string, std::string>> values = {
         {"dir", WinePath(dir)}, {"ini", ini}, {"guid", guid}};
-    RunResult run = tool(step.args);
+    RunResult run = RunTool(sandbox, step.args);
     EXPECT_EQ(run.exit_code, step.exit_code) << run.err;
     EXPECT_EQ(run.out, Crlf(Fill(step.out, values)));
-    EXPECT_EQ(run.err.rfind(Fill(step.err, values), 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(Crlf(Fill(err, values)), 0), 0u) << run.err;
+    if (step.file != nullptr) {
+      EXPECT_EQ(ReadFile(ini), Fill(step.file, values));
+    }
   }
-  EXPECT_EQ(ReadFile(ini), "");
+}
+
+// The help names what this system has: ODBC for servers, the settings
+// folders for the files.
+TEST(WineDataSourceToolTest, HelpNamesWhatThisSystemHas) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << "no Windows build in " << WindowsBinDir();
+  Sandbox sandbox;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"add", "--help"}}) {
+    RunResult run = RunTool(sandbox, args);
+    EXPECT_EQ(run.exit_code, 0) << args[0];
+    EXPECT_EQ(run.out.rfind("Usage: orvantis-datasource ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--odbc-dsn"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("postgresql"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.find("\r\n") + 1) << "CR LF";
+  }
+}
+
+// A folder named beyond ASCII: the tool and the program take it in the
+// system's ANSI code page, and SQLite, which takes UTF-8, still finds the
+// same folder.
+TEST(WineDataSourceToolTest, AFolderNamedBeyondAscii) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << "no Windows build in " << WindowsBinDir();
+  Sandbox sandbox;
+  sandbox.WriteDataSources("");
+  // Wine reads Unix names in the locale's character set.
+  sandbox.SetEnv("LANG", "C.UTF-8");
+  const std::string dir = sandbox.dir() / "caf\xC3\xA9";  // "café" as Linux names it
+  mkdir(dir.c_str(), 0755);
+  RunResult add = RunTool(sandbox, {"add", "Orvantis", "--dir", WinePath(dir)});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  RunResult create = RunTool(sandbox, {"create-table", "Orvantis"});
+  ASSERT_EQ(create.exit_code, 0) << create.err;
+  struct stat table;
+  EXPECT_EQ(stat((dir + "/scid.db").c_str(), &table), 0) << "the table file is in the named folder";
+
+  RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string guid = run.out.substr(17, 38);
+  EXPECT_NE(guid, kNullText);
+  RunResult again = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+  EXPECT_EQ(again.out, Crlf(NoNoDialogue(guid)));
+}
+
+// A DSN of the driver manager (the host's unixODBC, reached through Wine's
+// odbc32): added, its table created through the ODBC engine, used by
+// orvantis-guid.exe and shown.
+TEST(WineDataSourceToolTest, SetsUpAnOdbcDataSource) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << "no Windows build in " << WindowsBinDir();
+  Sandbox sandbox;
+  sandbox.WriteDataSources("");
+  const std::string odbc = sandbox.dir() / "odbc";
+  mkdir(odbc.c_str(), 0755);
+  WriteFile(odbc + "/odbcinst.ini",
+            "[SQLite3 under test]\nDriver = " ORVANTIS_ODBC_DRIVER_DIR "/libsqlite3odbc.so\n");
+  WriteFile(odbc + "/odbc.ini",
+            "[orvantis_test]\nDriver = SQLite3 under test\nDatabase = " + odbc + "/guid.sqlite\n");
+  sandbox.SetEnv("ODBCSYSINI", odbc);
+  sandbox.SetEnv("ODBCINI", odbc + "/odbc.ini");
+  const std::string ini = sandbox.DataSourceFile();
+  RunResult add = RunTool(sandbox, {"add", "--odbc-dsn=orvantis_test", "Orvantis"});
+  EXPECT_EQ(add.exit_code, 0) << add.err;
+  EXPECT_EQ(add.out,
+            Crlf("Added data source 'Orvantis' (ODBC DSN orvantis_test) to " + ini + "\n"));
+  RunResult create = RunTool(sandbox, {"create-table", "Orvantis"});
+  EXPECT_EQ(create.exit_code, 0) << create.err;
+  EXPECT_EQ(create.out.rfind("Created the empty GUID table scid (Data ", 0), 0u) << create.out;
+  RunResult again = RunTool(sandbox, {"create-table", "Orvantis"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.err.rfind("orvantis-datasource: Data source 'Orvantis' already has a table scid"),
+            0u)
+      << again.err;
+
+  RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string guid = run.out.substr(17, 38);
+  EXPECT_EQ(run.out, Crlf(NoNoDialogue(guid)));
+  EXPECT_NE(guid, kNullText);
+  RunResult show = RunTool(sandbox, {"show", "Orvantis"});
+  EXPECT_EQ(show.out, Crlf("name: Orvantis\ntype: ODBC\ndsn: orvantis_test\ndefined in: " + ini +
+                           "\ntable scid.db: GUID " + guid + "\n"));
+  RunResult list = RunTool(sandbox, {"list"});
+  EXPECT_EQ(list.out, Crlf("Orvantis\tODBC\tDSN=orvantis_test\t" + ini + "\n"));
 }
 
 }  // namespace

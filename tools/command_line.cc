@@ -33,18 +33,27 @@ std::vector<option> LongOptions() {
   return options;
 }
 
-std::string NameOfCode(int code) {
+const OptionSpec* SpecOfCode(int code) {
   return code >= kFirstOptionCode && code < kFirstOptionCode + static_cast<int>(std::size(kOptions))
-             ? kOptions[code - kFirstOptionCode].name
-             : "";
+             ? &kOptions[code - kFirstOptionCode]
+             : nullptr;
+}
+
+std::string NameOfCode(int code) {
+  const OptionSpec* spec = SpecOfCode(code);
+  return spec != nullptr ? spec->name : "";
 }
 
 // getopt_long's complaint, as the one line of a usage error. Its own messages
-// are off (opterr = 0) so that every usage error has the same two lines.
-[[noreturn]] void RefuseOption(int result, char* const argv[]) {
-  std::string name = NameOfCode(optopt);
-  if (result == ':') throw UsageError("option '--" + name + "' requires an argument");
-  if (!name.empty()) throw UsageError("option '--" + name + "' doesn't allow an argument");
+// are off (opterr = 0) so that every usage error has the same two lines. What
+// went wrong is told by the option itself: glibc answers a value given to a
+// flag with '?', MinGW-w64's (BSD) getopt_long with ':'.
+[[noreturn]] void RefuseOption(char* const argv[]) {
+  if (const OptionSpec* spec = SpecOfCode(optopt)) {
+    throw UsageError(
+        std::string("option '--") + spec->name +
+        (spec->takes_value ? "' requires an argument" : "' doesn't allow an argument"));
+  }
   if (optopt != 0) throw UsageError(std::string("invalid option -- '") + char(optopt) + "'");
   std::string given = argv[optind - 1];
   throw UsageError("unrecognized option '" + given.substr(0, given.find('=')) + "'");
@@ -56,12 +65,12 @@ CommandLine ParseCommandLine(int argc, char* const argv[]) {
   std::vector<option> long_options = LongOptions();
   CommandLine line;
   opterr = 0;
-  optind = 0;  // glibc's full restart: the tests parse more than one line in a process
+  optind = 0;  // a full restart (glibc and BSD alike): tests parse more than one line in a process
   for (;;) {
     int index = -1;
     int result = getopt_long(argc, argv, ":", long_options.data(), &index);
     if (result == -1) break;
-    if (result == '?' || result == ':') RefuseOption(result, argv);
+    if (result == '?' || result == ':') RefuseOption(argv);
     std::string name = NameOfCode(result);
     if (name == "help") {
       line.help = true;

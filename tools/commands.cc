@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "tools/commands.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <unistd.h>
+#include <ctype.h>
 
 #include <iostream>
 #include <set>
+#include <utility>
 
 #include "desktop/terminal_prompts.h"
 #include "identifier/guid.h"
@@ -15,59 +13,36 @@
 #include "runtime/try_finally.h"
 #include "store/connect.h"
 #include "store/data_source.h"
+#include "store/file_system.h"
 #include "store/odbc/odbc_connection_string.h"
-#include "store/postgresql/postgresql_login.h"
 #include "store/sqlite/sqlite_engine.h"
 #include "store/table.h"
 #include "tools/data_source_text.h"
 #include "tools/directory_path.h"
+#include "tools/new_source.h"
+#include "tools/postgresql_source.h"
 
 namespace orvantis::tool {
 
 namespace {
 
+// As large as the data-source files that the layer reads.
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
 // The whole text of the file that this tool writes; empty when it is not there.
 std::string ReadWritableFile(const std::string& file) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return "";
-    throw Exception("Cannot read " + file + ": " + strerror(errno));
-  }
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-  }
-  int saved = errno;
-  close(fd);
-  if (n < 0) throw Exception("Cannot read " + file + ": " + strerror(saved));
-  return text;
+  bool missing = false;
+  std::string why;
+  std::optional<std::string> text = ReadWholeFile(file, kMaxFileSize, &missing, &why);
+  if (!text && !missing) throw Exception("Cannot read " + file + ": " + why);
+  return text.value_or("");
 }
 
 void WriteWritableFile(const std::string& file, const std::string& text) {
-  std::string::size_type slash = file.find_last_of('/');
   // The user's configuration folder is private to the user when it is made.
-  if (slash != std::string::npos && slash > 0) MakeDirectories(file.substr(0, slash), 0700);
+  if (std::string folder = DirectoryPart(file); !folder.empty()) MakeDirectories(folder, 0700);
   ReplaceFileContents(file, text);
 }
-
-// Values are read back by an INI parser that trims blanks, cuts inline comments
-// and rejects long lines: refuse what would not survive the trip.
-void CheckValue(const std::string& what, const std::string& value) {
-  if (value.find_first_of("\r\n") != std::string::npos || value.find(" ;") != std::string::npos ||
-      value.find("\t;") != std::string::npos ||
-      (!value.empty() && (isspace(static_cast<unsigned char>(value.front())) ||
-                          isspace(static_cast<unsigned char>(value.back())))) ||
-      value.size() > 180) {
-    throw UsageError("the " + what + " cannot be kept in a data source file: " + value);
-  }
-}
-
-struct NewSource {
-  std::vector<std::string> settings;
-  std::string shown;  // what the confirmation says it is
-};
 
 NewSource DirectorySource(const CommandLine& line) {
   if (line.Has("user")) throw UsageError("option '--user' goes with a server's data source only");
@@ -77,19 +52,6 @@ NewSource DirectorySource(const CommandLine& line) {
   std::string path = NormalisedDirectory(line.Value("dir"), cwd, line.Has("create"));
   CheckValue("path", path);
   return {{"type = STANDARD", "path = " + path}, "directory " + path};
-}
-
-NewSource ServerSource(const std::string& name, const CommandLine& line) {
-  if (line.Has("create")) throw UsageError("option '--create' goes with '--dir' only");
-  const std::string& connection = line.Value("postgresql");
-  postgresql::RefusePasswordIn(name, connection);
-  CheckValue("connection", connection);
-  NewSource source = {{"type = POSTGRESQL", "connection = " + connection}, "server " + connection};
-  if (line.Has("user")) {
-    CheckValue("user", line.Value("user"));
-    source.settings.push_back("user = " + line.Value("user"));
-  }
-  return source;
 }
 
 // An ODBC data source: a DSN of the driver manager (--odbc-dsn) or a
@@ -109,17 +71,41 @@ NewSource OdbcSource(const std::string& name, const CommandLine& line) {
   return source;
 }
 
-NewSource NewSettings(const std::string& name, const CommandLine& line) {
-  int kinds = line.Has("dir") + line.Has("postgresql") + line.Has("odbc-dsn") + line.Has("odbc");
-  if (kinds > 1) {
-    throw UsageError(
-        "options '--dir', '--postgresql', '--odbc-dsn' and '--odbc' exclude each other");
+// The options that name a data source's kind, as `add` shows them.
+std::vector<std::pair<std::string, std::string>> KindOptions() {
+  std::vector<std::pair<std::string, std::string>> kinds = {{"dir", "PATH"}};
+  if (PostgresqlAvailable()) kinds.emplace_back("postgresql", "CONNECTION");
+  kinds.emplace_back("odbc-dsn", "DSN");
+  kinds.emplace_back("odbc", "CONNECTION");
+  return kinds;
+}
+
+// "a, b, c and d".
+std::string Enumeration(const std::vector<std::string>& items, const std::string& last_joint) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " " + last_joint + " " : ", ";
+    text += items[i];
   }
-  if (line.Has("dir")) return DirectorySource(line);
-  if (line.Has("postgresql")) return ServerSource(name, line);
-  if (line.Has("odbc-dsn") || line.Has("odbc")) return OdbcSource(name, line);
-  throw UsageError(
-      "'add' needs --dir PATH, --postgresql CONNECTION, --odbc-dsn DSN or --odbc CONNECTION");
+  return text;
+}
+
+NewSource NewSettings(const std::string& name, const CommandLine& line) {
+  // Said before anything else, so that a Linux user's habit gets an answer.
+  if (line.Has("postgresql") && !PostgresqlAvailable()) return PostgresqlSource(name, line);
+  std::vector<std::string> given, quoted, usages;
+  for (const auto& [option, value] : KindOptions()) {
+    if (line.Has(option)) given.push_back(option);
+    quoted.push_back("'--" + option + "'");
+    usages.push_back("--" + option + " " + value);
+  }
+  if (given.size() > 1) {
+    throw UsageError("options " + Enumeration(quoted, "and") + " exclude each other");
+  }
+  if (given.empty()) throw UsageError("'add' needs " + Enumeration(usages, "or"));
+  if (given[0] == "dir") return DirectorySource(line);
+  if (given[0] == "postgresql") return PostgresqlSource(name, line);
+  return OdbcSource(name, line);
 }
 
 }  // namespace

@@ -4,38 +4,18 @@
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
+#include "runtime/utf8_file_name.h"
 #include "store/connect.h"
 #include "store/data_source.h"
+#include "store/file_system.h"
 #include "store/odbc/odbc_create_table.h"
-#include "store/postgresql/postgresql_login.h"
-#include "store/postgresql/postgresql_table.h"
 #include "store/table_file.h"
 #include "tools/commands.h"
+#include "tools/postgresql_source.h"
 
 namespace orvantis::tool {
 
 namespace {
-
-// A server's GUID table: scid in the connection's search path, one binary field
-// that holds 16 bytes or nothing. A server that asks for a password gets it
-// from the program's login prompt.
-int CreateServerTable(const DataSource& source) {
-  EngineServices services;
-  services.prompts = &ProgramPrompts();
-  postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
-  std::string table = postgresql::ServerTableName("scid.db");
-  if (postgresql::DescribeTable(connection.get(), table).present) {
-    throw Exception("Data source '" + source.name + "' already has a table " + table);
-  }
-  postgresql::Execute(connection.get(),
-                      "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
-                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
-  postgresql::ResultHandle schema =
-      postgresql::Execute(connection.get(), "SELECT current_schema()");
-  std::cout << "Created the empty GUID table " << table << " in schema "
-            << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
-  return 0;
-}
 
 // An ODBC data source's GUID table, in the driver's own binary type.
 int CreateOdbcTable(const DataSource& source) {
@@ -52,10 +32,10 @@ int CreateFileTable(const DataSource& source) {
   if (std::optional<std::string> existing = FindTableFile(dir, "scid.db")) {
     throw Exception("A table file already exists: " + *existing);
   }
-  std::string path = dir + "/scid.db";
+  std::string path = JoinPath(dir, "scid.db");
   sqlite3* db = nullptr;
-  int code =
-      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int code = sqlite3_open_v2(Utf8FileName(path).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string error;
   if (code == SQLITE_OK) {
     // One 16-byte binary field; the check keeps other software from storing
@@ -82,7 +62,7 @@ int CreateFileTable(const DataSource& source) {
 
 int CreateTable(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
-  if (source.type == "POSTGRESQL") return CreateServerTable(source);
+  if (source.type == "POSTGRESQL") return CreatePostgresqlTable(source);
   if (source.type == "STANDARD") return CreateFileTable(source);
   if (source.type == "ODBC") return CreateOdbcTable(source);
   throw Exception("create-table does not support data sources of type " + source.type);

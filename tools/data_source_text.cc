@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/data_source_text.h"
 
+#include "runtime/console.h"
 #include "store/data_source.h"
 
 namespace orvantis::tool {
@@ -30,16 +31,22 @@ std::optional<std::string> SectionName(const std::string& line) {
 
 }  // namespace
 
+std::string_view LineBreakOf(const std::string& text) {
+  std::string::size_type end = text.find('\n');
+  if (end == std::string::npos) return kLineBreak;
+  return end > 0 && text[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
 std::string WithSection(const std::string& text, const std::string& name,
                         const std::vector<std::string>& settings) {
+  const std::string line_break(LineBreakOf(text));
   std::string result = text;
-  if (!result.empty() && result.back() != '\n') result += '\n';
-  if (!result.empty() &&
-      result.compare(result.size() - std::min<std::size_t>(2, result.size()), 2, "\n\n") != 0) {
-    result += '\n';  // a blank line between sections
+  if (!result.empty() && result.back() != '\n') result += line_break;
+  if (!result.empty() && !result.ends_with("\n\n") && !result.ends_with("\n\r\n")) {
+    result += line_break;  // a blank line between sections
   }
-  result += "[" + name + "]\n";
-  for (const std::string& setting : settings) result += setting + "\n";
+  result += "[" + name + "]" + line_break;
+  for (const std::string& setting : settings) result += setting + line_break;
   return result;
 }
 

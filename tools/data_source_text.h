@@ -5,11 +5,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvantis::tool {
 
-// `text` with a section [name] holding `settings` ("key = value") at its end.
+// The line break that `text` uses, as its first line ends; the system's own
+// for a text of one line or none.
+std::string_view LineBreakOf(const std::string& text);
+
+// `text` with a section [name] holding `settings` ("key = value") at its end,
+// its lines ending as LineBreakOf(text).
 std::string WithSection(const std::string& text, const std::string& name,
                         const std::vector<std::string>& settings);
 

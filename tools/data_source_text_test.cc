@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/console.h"
+
 namespace orvantis::tool {
 namespace {
 
+// The new lines end as the file's lines do; a new file's as the system's.
 TEST(DataSourceTextTest, AddsASectionAfterABlankLine) {
+  const std::string system(kLineBreak);
   const struct {
     std::string before, after;
   } cases[] = {
-      {"", "[New]\ntype = STANDARD\n"},
+      {"", "[New]" + system + "type = STANDARD" + system},
+      {"[A]", "[A]" + system + system + "[New]" + system + "type = STANDARD" + system},
       {"[A]\ntype = X", "[A]\ntype = X\n\n[New]\ntype = STANDARD\n"},
       {"[A]\ntype = X\n", "[A]\ntype = X\n\n[New]\ntype = STANDARD\n"},
       {"[A]\ntype = X\n\n", "[A]\ntype = X\n\n[New]\ntype = STANDARD\n"},
+      {"[A]\r\ntype = X", "[A]\r\ntype = X\r\n\r\n[New]\r\ntype = STANDARD\r\n"},
+      {"[A]\r\ntype = X\r\n\r\n", "[A]\r\ntype = X\r\n\r\n[New]\r\ntype = STANDARD\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WithSection(c.before, "New", {"type = STANDARD"}), c.after) << c.before;

@@ -3,23 +3,14 @@
 
 #include <map>
 
-#include "installation.h"
+#include "tools/system_help.h"
 
 namespace orvantis::tool {
 
 namespace {
 
-std::string Files() {
-  return std::string(
-             "Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
-             "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n") +
-         kSystemDataSourceFile +
-         ".\n"
-         "The first file that defines a name wins. This tool writes to\n"
-         "$ORVANTIS_DATASOURCES when it is set, else to the user's file.\n";
-}
-
 const std::map<std::string, std::string>& CommandHelps() {
+  const SystemHelp& system = ThisSystemHelp();
   static const std::map<std::string, std::string> helps = {
       {"list",
        "Usage: orvantis-datasource list\n"
@@ -29,33 +20,29 @@ const std::map<std::string, std::string>& CommandHelps() {
        "Usage: orvantis-datasource show NAME\n"
        "Show the settings of data source NAME and what its GUID table scid.db holds.\n"},
       {"add",
-       "Usage: orvantis-datasource add NAME --dir PATH [--create]\n"
-       "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n"
-       "  or:  orvantis-datasource add NAME --odbc-dsn DSN [--user USER]\n"
-       "  or:  orvantis-datasource add NAME --odbc CONNECTION [--user USER]\n"
-       "Add data source NAME to the file that this tool writes.\n"
-       "\n"
-       "      --dir=PATH       a STANDARD data source: a folder of table files, kept as\n"
-       "                       its normalised absolute path\n"
-       "      --create         make the folder PATH when it does not exist\n"
-       "      --postgresql=CONNECTION\n"
-       "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
-       "                       never a password (~/.pgpass, a service file or the\n"
-       "                       login prompt gives it)\n"
-       "      --odbc-dsn=DSN   an ODBC data source: a DSN of the ODBC driver manager\n"
-       "      --odbc=CONNECTION\n"
-       "                       an ODBC data source: a connection string (DRIVER=...),\n"
-       "                       never a password\n"
-       "      --user=USER      the user name shown in the login prompt\n"},
+       std::string("Usage: orvantis-datasource add NAME --dir PATH [--create]\n") +
+           system.add_usage_servers +
+           "  or:  orvantis-datasource add NAME --odbc-dsn DSN [--user USER]\n"
+           "  or:  orvantis-datasource add NAME --odbc CONNECTION [--user USER]\n"
+           "Add data source NAME to the file that this tool writes.\n"
+           "\n"
+           "      --dir=PATH       a STANDARD data source: a folder of table files, kept as\n"
+           "                       its normalised absolute path\n"
+           "      --create         make the folder PATH when it does not exist\n" +
+           system.add_options_servers +
+           "      --odbc-dsn=DSN   an ODBC data source: a DSN of the ODBC driver manager\n"
+           "      --odbc=CONNECTION\n"
+           "                       an ODBC data source: a connection string (DRIVER=...),\n"
+           "                       never a password\n"
+           "      --user=USER      the user name shown in the login prompt\n"},
       {"remove",
        "Usage: orvantis-datasource remove NAME\n"
        "Remove data source NAME from the file that this tool writes.\n"},
       {"create-table",
-       "Usage: orvantis-datasource create-table NAME\n"
-       "Create an empty GUID table in data source NAME: the SQLite table file scid.db\n"
-       "in its folder, the table scid in a server's search path, or on an ODBC data\n"
-       "source the table scid with a 16-byte field in the driver's binary type. A server that\n"
-       "asks for a password gets it from the login prompt on the terminal.\n"},
+       std::string(
+           "Usage: orvantis-datasource create-table NAME\n"
+           "Create an empty GUID table in data source NAME: the SQLite table file scid.db\n") +
+           system.create_table_servers},
   };
   return helps;
 }
@@ -63,16 +50,17 @@ const std::map<std::string, std::string>& CommandHelps() {
 }  // namespace
 
 std::string ToolHelp() {
-  return "Usage: orvantis-datasource COMMAND [OPTION]... [NAME]\n"
-         "Set up the named data sources of orvantis-guid.\n"
-         "\n"
-         "Commands:\n"
-         "  list                 list the data sources and the file that defines each\n"
-         "  show NAME            show a data source's settings and its GUID table\n"
-         "  add NAME --dir PATH [--create]\n"
-         "                       add a STANDARD data source: a folder of table files\n"
-         "  add NAME --postgresql CONNECTION [--user USER]\n"
-         "                       add a POSTGRESQL data source: a database server\n"
+  const SystemHelp& system = ThisSystemHelp();
+  return std::string(
+             "Usage: orvantis-datasource COMMAND [OPTION]... [NAME]\n"
+             "Set up the named data sources of orvantis-guid.\n"
+             "\n"
+             "Commands:\n"
+             "  list                 list the data sources and the file that defines each\n"
+             "  show NAME            show a data source's settings and its GUID table\n"
+             "  add NAME --dir PATH [--create]\n"
+             "                       add a STANDARD data source: a folder of table files\n") +
+         system.tool_servers +
          "  add NAME --odbc-dsn DSN | --odbc CONNECTION [--user USER]\n"
          "                       add an ODBC data source: any database with an ODBC driver\n"
          "  remove NAME          remove a data source\n"
@@ -84,11 +72,11 @@ std::string ToolHelp() {
          "      --version        output version information and exit\n"
          "Run 'orvantis-datasource COMMAND --help' for a command's options.\n"
          "\n" +
-         Files() +
+         system.files +
          "\n"
          "Exit status: 0 if OK, 1 if the command failed, 2 for a wrong command line.\n"
-         "\n"
-         "Full documentation: man orvantis-datasource\n";
+         "\n" +
+         system.documentation;
 }
 
 std::string CommandHelp(const std::string& command) {

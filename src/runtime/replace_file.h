@@ -12,9 +12,12 @@ namespace orvantis {
 // is not there (its folder must exist). A symbolic link is followed first, so
 // that the link stays a link and its target gets the new text. The new text is
 // written to a temporary file in the target's own folder (a rename across file
-// systems fails), with the old file's mode, made durable, and renamed over the
-// target; then the folder is made durable. On failure nothing is left behind and
-// the old file is unchanged; the failure (an Exception) names the file.
+// systems fails), made durable, and renamed over the target in one step that is
+// durable too: on POSIX the temporary file takes the old file's mode and the
+// folder is flushed after the rename; on Windows the move is written through
+// and the new file takes the folder's inherited permissions, as every new file
+// there does. On failure nothing is left behind and the old file is unchanged;
+// the failure (an Exception) names the file, the step and the system's reason.
 void ReplaceFileContents(const std::string& path, std::string_view text);
 
 }  // namespace orvantis

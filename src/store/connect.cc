@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "installation.h"
 #include "runtime/exception.h"
 #include "store/directory_connection.h"
 #include "store/engine_import.h"
@@ -43,6 +44,11 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   if (source.type == "STANDARD") return ConnectDirectory(source, services);
   if (source.type == "POSTGRESQL") {
+    if (!kHasPostgresqlEngine) {
+      throw EDBEngineError("Data source '" + source.name +
+                           "' is of type POSTGRESQL, which is not available on this system: "
+                           "reach the server through ODBC");
+    }
     return LoadEngine("engine-postgresql", "libpq5").Connect(source, services);
   }
   if (source.type == "ODBC") return LoadOdbcEngine().Connect(source, services);

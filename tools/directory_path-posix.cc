@@ -15,8 +15,6 @@
 
 namespace orvantis::tool {
 
-namespace {}  // namespace
-
 void MakeDirectories(const std::string& dir, mode_t mode) {
   for (std::string::size_type i = 1; i <= dir.size(); ++i) {
     if (i != dir.size() && dir[i] != '/') continue;

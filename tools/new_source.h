@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// A data source that `add` writes: its settings, each checked to come back
+// from the data-source file as it was written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvantis::tool {
+
+struct NewSource {
+  std::vector<std::string> settings;  // "key = value"
+  std::string shown;                  // what the confirmation says it is
+};
+
+// Refuses (UsageError) a `what` whose `value` would not come back from the
+// data-source file as it was written.
+void CheckValue(const std::string& what, const std::string& value);
+
+}  // namespace orvantis::tool

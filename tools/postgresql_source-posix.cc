@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include <iostream>
+
+#include "desktop/terminal_prompts.h"
+#include "store/postgresql/postgresql_login.h"
+#include "store/postgresql/postgresql_table.h"
+#include "tools/postgresql_source.h"
+
+namespace orvantis::tool {
+
+bool PostgresqlAvailable() { return true; }
+
+NewSource PostgresqlSource(const std::string& name, const CommandLine& line) {
+  if (line.Has("create")) throw UsageError("option '--create' goes with '--dir' only");
+  const std::string& connection = line.Value("postgresql");
+  postgresql::RefusePasswordIn(name, connection);
+  CheckValue("connection", connection);
+  NewSource source = {{"type = POSTGRESQL", "connection = " + connection}, "server " + connection};
+  if (line.Has("user")) {
+    CheckValue("user", line.Value("user"));
+    source.settings.push_back("user = " + line.Value("user"));
+  }
+  return source;
+}
+
+// A server's GUID table: scid in the connection's search path, one binary field
+// that holds 16 bytes or nothing. A server that asks for a password gets it
+// from the program's login prompt.
+int CreatePostgresqlTable(const DataSource& source) {
+  EngineServices services;
+  services.prompts = &ProgramPrompts();
+  postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
+  std::string table = postgresql::ServerTableName("scid.db");
+  if (postgresql::DescribeTable(connection.get(), table).present) {
+    throw Exception("Data source '" + source.name + "' already has a table " + table);
+  }
+  postgresql::Execute(connection.get(),
+                      "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
+                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
+  postgresql::ResultHandle schema =
+      postgresql::Execute(connection.get(), "SELECT current_schema()");
+  std::cout << "Created the empty GUID table " << table << " in schema "
+            << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
+  return 0;
+}
+
+}  // namespace orvantis::tool

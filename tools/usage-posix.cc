@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#include "installation.h"
+#include "tools/system_help.h"
+
+namespace orvantis::tool {
+
+const SystemHelp& ThisSystemHelp() {
+  static const SystemHelp help = {
+      "  add NAME --postgresql CONNECTION [--user USER]\n"
+      "                       add a POSTGRESQL data source: a database server\n",
+      "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n",
+      "      --postgresql=CONNECTION\n"
+      "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
+      "                       never a password (~/.pgpass, a service file or the\n"
+      "                       login prompt gives it)\n",
+      "in its folder, the table scid in a server's search path, or on an ODBC data\n"
+      "source the table scid with a 16-byte field in the driver's binary type. A server that\n"
+      "asks for a password gets it from the login prompt on the terminal.\n",
+      std::string("Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
+                  "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n") +
+          kSystemDataSourceFile +
+          ".\n"
+          "The first file that defines a name wins. This tool writes to\n"
+          "$ORVANTIS_DATASOURCES when it is set, else to the user's file.\n",
+      "Full documentation: man orvantis-datasource\n",
+  };
+  return help;
+}
+
+}  // namespace orvantis::tool
