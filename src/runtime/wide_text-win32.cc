@@ -14,13 +14,21 @@ std::wstring WideText(std::string_view text) {
   return result;
 }
 
-std::string NarrowText(std::wstring_view text) {
+namespace {
+
+std::string Narrow(std::wstring_view text, UINT code_page) {
   if (text.empty()) return {};
   int size = static_cast<int>(text.size());
-  int narrow = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  int narrow = WideCharToMultiByte(code_page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string result(static_cast<std::size_t>(narrow), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), size, result.data(), narrow, nullptr, nullptr);
+  WideCharToMultiByte(code_page, 0, text.data(), size, result.data(), narrow, nullptr, nullptr);
   return result;
 }
+
+}  // namespace
+
+std::string NarrowText(std::wstring_view text) { return Narrow(text, CP_ACP); }
+
+std::string Utf8Text(std::wstring_view text) { return Narrow(text, CP_UTF8); }
 
 }  // namespace orvantis

@@ -11,5 +11,7 @@ namespace orvantis {
 
 std::wstring WideText(std::string_view text);
 std::string NarrowText(std::wstring_view text);
+// UTF-8, for the libraries that take it rather than the ANSI code page.
+std::string Utf8Text(std::wstring_view text);
 
 }  // namespace orvantis

@@ -1,45 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The open table of an ODBC data source. The first record is read in the
-// driver's autocommit mode; only an empty table is written, in one
-// transaction (serializable where the driver offers it, else at the strongest
-// level that it offers) that looks again before it inserts and reads the
-// first record back before it commits, so that runs that start together on
-// an empty table store one record between them. The loser of a collision (a serialization failure,
-// a deadlock, a lock that another run holds) rolls back, waits a random while and starts again, and
-// then finds the winner's record.
+// driver's autocommit mode; only an empty table is written, as a retried write
+// (store/retried_write.h) in one transaction: serializable where the driver
+// offers it, else at the strongest level that it offers. A serialization
+// failure, a deadlock or a lock that another run holds is a collision.
 
 #include <optional>
 
 #include "store/odbc/odbc_table.h"
-#include "store/odbc/retry_pause.h"
 #include "store/read_back.h"
+#include "store/retried_write.h"
 
 namespace orvantis::odbc {
 
 namespace {
-
-constexpr int kMaxAttempts = 12;
-
-// A collision with another run's transaction: the write starts again.
-class Conflict : public EDBEngineError {
- public:
-  using EDBEngineError::EDBEngineError;
-};
-
-// Runs `body` with the driver's failures that the write acts on turned into
-// the layer's own.
-template <typename Body>
-auto Translated(Body body) {
-  try {
-    return body();
-  } catch (const Failure& failure) {
-    if (IsWriteConflict(failure.Diagnostics())) throw Conflict(failure.Message());
-    if (IsReadOnlyRefusal(failure.Diagnostics())) {
-      throw EDatabaseError("Cannot modify a read-only dataset");
-    }
-    throw;
-  }
-}
 
 bool ShowsTruncation(const Statement& statement) {
   for (const Diagnostic& diagnostic : ReadDiagnostics(SQL_HANDLE_STMT, statement.get())) {
@@ -48,7 +22,7 @@ bool ShowsTruncation(const Statement& statement) {
   return false;
 }
 
-class OdbcCursor : public Cursor {
+class OdbcCursor : public RetriedWriteCursor {
  public:
   OdbcCursor(Link& link, const Dialect& dialect, TableShape shape)
       : link_(link), dialect_(dialect), shape_(std::move(shape)) {
@@ -64,22 +38,20 @@ class OdbcCursor : public Cursor {
   bool IsEmpty() override { return !has_record_; }
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return dialect_.read_only; }
-  bool BeginAppendIfEmpty() override;
-  void Append(std::size_t field, const Binary16& guid) override;
-  bool Commit() override;
   void Close() override;
+
+ protected:
+  bool StartWrite() override;
+  void Insert(const NewRecord& record) override;
+  void FinishWrite(const NewRecord& record) override;
+  void RollBack() override;
+  void RunStep(const std::function<void()>& step) override;
 
  private:
   std::string FirstRecordQuery() const;
   void ReadFirstRecord();
   FieldValue ReadData(Statement& statement);
-  bool StartWrite();
-  void Insert();
-  void CheckAndCommit();
-  void RollBack();
   void EndWrite();
-  template <typename Attempt>
-  bool Retrying(Attempt attempt, bool after_conflict);
 
   Link& link_;
   const Dialect& dialect_;
@@ -89,8 +61,6 @@ class OdbcCursor : public Cursor {
   bool has_record_ = false;
   std::vector<FieldValue> values_;
   bool writing_ = false;
-  std::optional<std::pair<std::size_t, Binary16>> pending_;
-  bool conflicted_ = false;
 };
 
 // Only the field Data travels, after its length where the database can tell
@@ -173,8 +143,8 @@ bool OdbcCursor::StartWrite() {
   return false;
 }
 
-void OdbcCursor::Insert() {
-  const auto& [field, guid] = *pending_;
+void OdbcCursor::Insert(const NewRecord& record) {
+  const auto& [field, guid] = record;
   Statement statement(link_);
   statement.ExecuteWithBytes("INSERT INTO " + shape_.quoted_name + " (" +
                                  QuoteName(dialect_, shape_.fields.at(field).name) + ") VALUES (?)",
@@ -185,8 +155,8 @@ void OdbcCursor::Insert() {
 // before it is committed: anything else (a trigger, a default order that puts
 // another record first, a driver that changed the bytes) would show another
 // GUID on every later run.
-void OdbcCursor::CheckAndCommit() {
-  const auto& [field, guid] = *pending_;
+void OdbcCursor::FinishWrite(const NewRecord& record) {
+  const auto& [field, guid] = record;
   ReadFirstRecord();
   std::string why =
       ReadBackMismatch(has_record_, values_.at(field), guid, shape_.fields.at(field).name);
@@ -209,66 +179,21 @@ void OdbcCursor::EndWrite() {
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
 }
 
-template <typename Attempt>
-bool OdbcCursor::Retrying(Attempt attempt, bool after_conflict) {
-  for (int number = 1;; ++number) {
-    if (after_conflict || number > 1) PauseBeforeRetry(number);
-    try {
-      return Translated(attempt);
-    } catch (const Conflict& conflict) {
-      RollBack();
-      if (number == kMaxAttempts) throw EDBEngineError(conflict.Message());
-    } catch (...) {
-      RollBack();
-      throw;
-    }
-  }
-}
-
-bool OdbcCursor::BeginAppendIfEmpty() {
-  conflicted_ = false;
-  pending_.reset();
-  return Retrying([&] { return StartWrite(); }, false);
-}
-
-void OdbcCursor::Append(std::size_t field, const Binary16& guid) {
-  pending_ = std::make_pair(field, guid);
-  if (conflicted_) return;  // the commit starts the write again
+// The driver's failures that the write acts on, as the layer's own.
+void OdbcCursor::RunStep(const std::function<void()>& step) {
   try {
-    Translated([&] { Insert(); });
-  } catch (const Conflict&) {
-    RollBack();
-    conflicted_ = true;
-  }
-}
-
-bool OdbcCursor::Commit() {
-  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
-  if (!conflicted_) {
-    try {
-      Translated([&] { CheckAndCommit(); });
-      pending_.reset();
-      return true;
-    } catch (const Conflict&) {
-      RollBack();
+    step();
+  } catch (const Failure& failure) {
+    if (IsWriteConflict(failure.Diagnostics())) throw WriteConflict(failure.Message());
+    if (IsReadOnlyRefusal(failure.Diagnostics())) {
+      throw EDatabaseError("Cannot modify a read-only dataset");
     }
+    throw;
   }
-  conflicted_ = false;
-  bool stored = Retrying(
-      [&] {
-        if (!StartWrite()) return false;
-        Insert();
-        CheckAndCommit();
-        return true;
-      },
-      true);
-  pending_.reset();
-  return stored;
 }
 
 void OdbcCursor::Close() {
-  pending_.reset();
-  conflicted_ = false;
+  ForgetWrite();
   if (!writing_) return;
   writing_ = false;
   link_.EndTransaction(SQL_ROLLBACK);

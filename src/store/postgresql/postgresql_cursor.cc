@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The open table of a PostgreSQL data source. The first record is read without
-// a lock or a transaction; only an empty table is written, in a serializable
-// transaction that looks again before it inserts, so that runs that start
-// together on an empty table store one record between them. Such runs collide
-// (SQLSTATE 40001, or 40P01): the loser rolls back, waits a random while and
-// starts again, and then finds the winner's record.
+// a lock or a transaction; only an empty table is written, as a retried write
+// (store/retried_write.h) in a serializable transaction. Runs that start
+// together on an empty table collide with SQLSTATE 40001 or 40P01.
 
 #include <arpa/inet.h>
-#include <sys/random.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -19,13 +14,12 @@
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/read_back.h"
+#include "store/retried_write.h"
 
 namespace orvantis::postgresql {
 
 namespace {
 
-constexpr int kMaxAttempts = 12;
-constexpr long kMaxBackOffMs = 500;
 constexpr Oid kByteaOid = 17;
 
 // The commit of the first record is durable even where the server or the role
@@ -34,31 +28,13 @@ constexpr const char* kDurableCommit =
     "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
     "THEN set_config('synchronous_commit', 'on', true) END";
 
-// A collision with another run's transaction: the write starts again. Outside
-// a write (a session whose reads are serializable too) it is an ordinary
-// failure with the server's message.
-class Conflict : public EDBEngineError {
- public:
-  using EDBEngineError::EDBEngineError;
-};
-
-void BackOff(int attempt) {
-  long cap = std::min(kMaxBackOffMs, 10L << std::min(attempt, 6));
-  unsigned int random = 0;
-  if (getrandom(&random, sizeof random, 0) != sizeof random) random = 0x9e3779b9u * attempt;
-  long ms = 1 + static_cast<long>(random % static_cast<unsigned long>(cap));
-  timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
-}
-
 std::uint32_t BigEndian32(const char* bytes) {
   std::uint32_t value;
   std::memcpy(&value, bytes, sizeof value);
   return ntohl(value);
 }
 
-class PostgresqlCursor : public Cursor {
+class PostgresqlCursor : public RetriedWriteCursor {
  public:
   PostgresqlCursor(PGconn* connection, TableShape shape)
       : connection_(connection),
@@ -74,30 +50,25 @@ class PostgresqlCursor : public Cursor {
   bool IsEmpty() override { return !has_record_; }
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return shape_.read_only; }
-  bool BeginAppendIfEmpty() override;
-  void Append(std::size_t field, const Binary16& guid) override;
-  bool Commit() override;
   void Close() override;
+
+ protected:
+  bool StartWrite() override;
+  void Insert(const NewRecord& record) override;
+  void FinishWrite(const NewRecord& record) override;
+  void RollBack() override;
 
  private:
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
                     Format format = Format::kText);
   void ReadFirstRecord();
   void TakeFirstRecord(const PGresult* result);
-  bool StartWrite();
-  void Insert();
-  void FinishWrite();
-  void RollBack();
-  template <typename Attempt>
-  bool Retrying(Attempt attempt, bool after_conflict);
 
   PGconn* connection_;
   TableShape shape_;
   std::string select_;
   bool has_record_ = false;
   std::vector<FieldValue> values_;
-  std::optional<std::pair<std::size_t, Binary16>> pending_;
-  bool conflicted_ = false;
 };
 
 ResultHandle PostgresqlCursor::Step(const std::string& sql,
@@ -106,7 +77,7 @@ ResultHandle PostgresqlCursor::Step(const std::string& sql,
   if (Succeeded(result.get())) return result;
   std::string state = SqlState(result.get());
   std::string message = ErrorText(result.get(), connection_);
-  if (state == "40001" || state == "40P01") throw Conflict(message);
+  if (state == "40001" || state == "40P01") throw WriteConflict(message);
   if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
   throw EDBEngineError(message);
 }
@@ -146,20 +117,20 @@ bool PostgresqlCursor::StartWrite() {
   return false;
 }
 
-void PostgresqlCursor::Insert() {
-  const auto& [field, guid] = *pending_;
+void PostgresqlCursor::Insert(const NewRecord& record) {
+  const auto& [field, guid] = record;
   std::string bytes(reinterpret_cast<const char*>(guid.data()), guid.size());
   Step("INSERT INTO " + shape_.quoted_name + " (" +
            QuoteIdentifier(connection_, shape_.fields.at(field).name) + ") VALUES ($1)",
        {{bytes, kByteaOid, true}});
 }
 
-void PostgresqlCursor::FinishWrite() {
+void PostgresqlCursor::FinishWrite(const NewRecord& record) {
   // In the same transaction: a rule, a trigger or a policy can make the insert
   // keep something else, or nothing, or hide what it kept. Only what reads
-  // back as written is committed; otherwise Close() rolls it back.
+  // back as written is committed; anything else is rolled back.
   ReadFirstRecord();
-  const auto& [field, guid] = *pending_;
+  const auto& [field, guid] = record;
   std::string why =
       ReadBackMismatch(has_record_, values_.at(field), guid, shape_.fields.at(field).name);
   if (!why.empty()) throw NotKeptFailure(shape_.quoted_name, why);
@@ -175,63 +146,8 @@ void PostgresqlCursor::RollBack() {
   Run(connection_, "ROLLBACK");
 }
 
-template <typename Attempt>
-bool PostgresqlCursor::Retrying(Attempt attempt, bool after_conflict) {
-  for (int number = 1;; ++number) {
-    if (after_conflict || number > 1) BackOff(number);
-    try {
-      return attempt();
-    } catch (const Conflict& conflict) {
-      RollBack();
-      if (number == kMaxAttempts) throw EDBEngineError(conflict.Message());
-    }
-  }
-}
-
-bool PostgresqlCursor::BeginAppendIfEmpty() {
-  conflicted_ = false;
-  pending_.reset();
-  return Retrying([&] { return StartWrite(); }, false);
-}
-
-void PostgresqlCursor::Append(std::size_t field, const Binary16& guid) {
-  pending_ = std::make_pair(field, guid);
-  if (conflicted_) return;  // the commit starts the write again
-  try {
-    Insert();
-  } catch (const Conflict&) {
-    RollBack();
-    conflicted_ = true;
-  }
-}
-
-bool PostgresqlCursor::Commit() {
-  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
-  if (!conflicted_) {
-    try {
-      FinishWrite();
-      pending_.reset();
-      return true;
-    } catch (const Conflict&) {
-      RollBack();
-    }
-  }
-  conflicted_ = false;
-  bool stored = Retrying(
-      [&] {
-        if (!StartWrite()) return false;
-        Insert();
-        FinishWrite();
-        return true;
-      },
-      true);
-  pending_.reset();
-  return stored;
-}
-
 void PostgresqlCursor::Close() {
-  pending_.reset();
-  conflicted_ = false;
+  ForgetWrite();
   PGTransactionStatusType status = PQtransactionStatus(connection_);
   if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) return;
   ResultHandle result = Run(connection_, "ROLLBACK");
