@@ -53,3 +53,49 @@ hyperfine --warmup 10 --runs 200 --export-markdown "$work/results.md" \
   -n "orvantis-guid, socket" "$run ORVANTIS_DATASOURCES=$work/socket.ini $guid < $work/answers" \
   -n "psql -c, socket" "$run $psql -X -A -t -w -h $socket -p $port -U orvantis -d bench -c 'SELECT Data FROM scid LIMIT 1'"
 cat "$work/results.md"
+
+# The storm: 200 runs at once against a server with max_connections = 20 (17
+# slots for roles that are not superusers), as a fleet starts after a power
+# cut: how many show the GUID, and the wall time; then psql -c reading the
+# stored record the same way (psql does not try again).
+storm_state=$work/storm.state
+trap 'tests/postgresql-server stop "$storm_state"; tests/postgresql-server stop "$state"; rm -rf "$work"' EXIT
+tests/postgresql-server start "$storm_state" -c max_connections=20
+storm_port=$(sed -n 's/^port=//p' "$storm_state")
+PGPASSWORD=$(sed -n 's/^password=//p' "$storm_state") "$psql" -X -q -v ON_ERROR_STOP=1 \
+  -h 127.0.0.1 -p "$storm_port" -U postgres -d postgres <<'SQL'
+CREATE DATABASE storm;
+\c storm
+CREATE TABLE scid (Data bytea);
+GRANT SELECT, INSERT ON scid TO orvantis;
+SQL
+printf '[Orvantis]\ntype = POSTGRESQL\nconnection = host=127.0.0.1 port=%s dbname=storm\nuser = orvantis\n' \
+  "$storm_port" > "$work/storm.ini"
+
+# Starts `count` copies of a command at once, each with its output in a file
+# of its own; prints the wall time in seconds.
+storm() {
+  local count=$1 out=$2
+  shift 2
+  mkdir -p "$out"
+  local start end
+  start=$(date +%s%N)
+  for i in $(seq "$count"); do
+    env -i HOME="$work/home" PATH=/usr/bin:/bin "$@" < "$work/answers" > "$out/$i" 2>&1 &
+  done
+  wait
+  end=$(date +%s%N)
+  local ms=$(((end - start) / 1000000))
+  printf '%d.%03d\n' $((ms / 1000)) $((ms % 1000))
+}
+
+guid_seconds=$(storm 200 "$work/storm-guid" env ORVANTIS_DATASOURCES="$work/storm.ini" "$guid")
+guid_shown=$(cat "$work"/storm-guid/* | grep -h '^Orvantis GUID is {' | sort | uniq -c)
+psql_seconds=$(storm 200 "$work/storm-psql" "$psql" -X -A -t -w -h 127.0.0.1 -p "$storm_port" \
+  -U orvantis -d storm -c 'SELECT Data FROM scid LIMIT 1')
+psql_shown=$(grep -l '^\\x' "$work"/storm-psql/* | wc -l)
+echo
+echo "| storm: 200 runs at once, max_connections = 20 | showed the value | wall time |"
+echo "|---|---|---|"
+echo "| orvantis-guid | $(echo "$guid_shown" | awk '{n += $1} END {print n + 0}') (distinct GUIDs: $(echo "$guid_shown" | grep -c .)) | ${guid_seconds} s |"
+echo "| psql -c | $psql_shown | ${psql_seconds} s |"

@@ -15,11 +15,9 @@
 
 namespace orvantis::test {
 
-namespace {
-
-PostgresqlServer ReadState() {
-  std::ifstream in(ORVANTIS_PG_STATE);
-  if (!in) throw std::runtime_error("no PostgreSQL server: " ORVANTIS_PG_STATE " is missing");
+PostgresqlServer ReadServer(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("no PostgreSQL server: " + path + " is missing");
   PostgresqlServer server;
   for (std::string line; std::getline(in, line);) {
     std::string::size_type eq = line.find('=');
@@ -29,9 +27,14 @@ PostgresqlServer ReadState() {
     if (key == "socket") server.socket_dir = value;
     if (key == "password") server.superuser_password = value;
     if (key == "bindir") server.bindir = value;
+    if (key == "data") server.data_dir = value;
+    if (key == "standby_port") server.standby_port = value;
+    if (key == "standby_data") server.standby_data_dir = value;
   }
   return server;
 }
+
+namespace {
 
 std::string RandomName() {
   std::random_device random;
@@ -43,14 +46,14 @@ std::string RandomName() {
 }  // namespace
 
 const PostgresqlServer& Server() {
-  static const PostgresqlServer server = ReadState();
+  static const PostgresqlServer server = ReadServer(ORVANTIS_PG_STATE);
   return server;
 }
 
-Session::Session(const std::string& database) {
-  const PostgresqlServer& server = Server();
+Session::Session(const PostgresqlServer& server, const std::string& port,
+                 const std::string& database) {
   const char* keywords[] = {"host", "port", "user", "password", "dbname", nullptr};
-  const char* values[] = {"127.0.0.1",      server.port.c_str(),
+  const char* values[] = {"127.0.0.1",      port.c_str(),
                           "postgres",       server.superuser_password.c_str(),
                           database.c_str(), nullptr};
   connection_ = PQconnectdbParams(keywords, values, 0);
@@ -84,32 +87,35 @@ std::string Session::Query(const std::string& sql) {
   return rows;
 }
 
-std::string SuperuserQuery(const std::string& database, const std::string& sql) {
-  return Session(database).Query(sql);
+std::string SuperuserQuery(const std::string& database, const std::string& sql,
+                           const PostgresqlServer& server) {
+  return Session(server, server.port, database).Query(sql);
 }
 
-TestDatabase::TestDatabase() : name_(RandomName()) {
-  SuperuserQuery("postgres", "CREATE DATABASE " + name_);
+TestDatabase::TestDatabase(const PostgresqlServer& server) : server_(server), name_(RandomName()) {
+  SuperuserQuery("postgres", "CREATE DATABASE " + name_, server_);
 }
 
 TestDatabase::~TestDatabase() {
   try {
-    SuperuserQuery("postgres", "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    SuperuserQuery("postgres", "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", server_);
   } catch (const std::exception&) {
     // The server is gone with everything in it at the fixture's end.
   }
 }
 
-void TestDatabase::Execute(const std::string& sql) const { SuperuserQuery(name_, sql); }
+void TestDatabase::Execute(const std::string& sql) const { SuperuserQuery(name_, sql, server_); }
 
-std::string TestDatabase::Query(const std::string& sql) const { return SuperuserQuery(name_, sql); }
+std::string TestDatabase::Query(const std::string& sql) const {
+  return SuperuserQuery(name_, sql, server_);
+}
 
 std::string TestDatabase::TcpConnection() const {
-  return "host=127.0.0.1 port=" + Server().port + " dbname=" + name_;
+  return "host=127.0.0.1 port=" + server_.port + " dbname=" + name_;
 }
 
 std::string TestDatabase::SocketConnection() const {
-  return "host=" + Server().socket_dir + " port=" + Server().port + " dbname=" + name_;
+  return "host=" + server_.socket_dir + " port=" + server_.port + " dbname=" + name_;
 }
 
 void UseServer(Sandbox& sandbox, const std::string& connection, const std::string& user,

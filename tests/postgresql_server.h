@@ -21,16 +21,23 @@ struct PostgresqlServer {
   std::string socket_dir;
   std::string superuser_password;
   std::string bindir;
+  std::string data_dir;
+  // A hot standby of it, where the fixture made one (tests/postgresql-replicas).
+  std::string standby_port;
+  std::string standby_data_dir;
 };
 
-// The running server, as the fixture describes it; a failure when there is none.
+// The server that the fixture state file `path` describes; a failure when
+// there is none.
+PostgresqlServer ReadServer(const std::string& path);
+// The test run's server.
 const PostgresqlServer& Server();
 
 // A fresh database, dropped at the end of the test. Statements run as the
 // superuser.
 class TestDatabase {
  public:
-  TestDatabase();
+  explicit TestDatabase(const PostgresqlServer& server = Server());
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
@@ -45,6 +52,7 @@ class TestDatabase {
   std::string SocketConnection() const;
 
  private:
+  const PostgresqlServer& server_;
   std::string name_;
 };
 
@@ -52,7 +60,9 @@ class TestDatabase {
 // program meets halfway.
 class Session {
  public:
-  explicit Session(const std::string& database);
+  explicit Session(const std::string& database) : Session(Server(), Server().port, database) {}
+  // A session on the server at `port` (the server's or its standby's).
+  Session(const PostgresqlServer& server, const std::string& port, const std::string& database);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -63,7 +73,8 @@ class Session {
 };
 
 // Runs `sql` in the database `database` as the superuser.
-std::string SuperuserQuery(const std::string& database, const std::string& sql);
+std::string SuperuserQuery(const std::string& database, const std::string& sql,
+                           const PostgresqlServer& server = Server());
 
 // An "Orvantis" data source on `connection` as `user`, and a ~/.pgpass in the
 // sandbox's home that gives `password` for every role (none when empty).

@@ -10,7 +10,6 @@ namespace orvantis {
 
 namespace {
 
-constexpr int kMaxAttempts = 12;
 constexpr long kMaxPauseMs = 500;
 
 }  // namespace
@@ -31,7 +30,7 @@ bool RetriedWriteCursor::Retrying(const std::function<bool()>& attempt, bool aft
       return result;
     } catch (const WriteConflict& conflict) {
       RollBack();
-      if (number == kMaxAttempts) throw EDBEngineError(conflict.Message());
+      if (number == kWriteAttempts) throw EDBEngineError(conflict.Message());
     } catch (...) {
       RollBack();
       throw;

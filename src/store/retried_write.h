@@ -27,6 +27,9 @@ class WriteConflict : public EDBEngineError {
   using EDBEngineError::EDBEngineError;
 };
 
+// How many times a write that collided is started in all.
+inline constexpr int kWriteAttempts = 12;
+
 // A random wait, longer after each attempt up to a cap, so that runs that
 // collided do not collide again in step.
 void PauseBeforeRetry(int attempt);

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The open table of a PostgreSQL data source. The first record is read without
-// a lock or a transaction; only an empty table is written, as a retried write
-// (store/retried_write.h) in a serializable transaction. Runs that start
-// together on an empty table collide with SQLSTATE 40001 or 40P01.
+// a lock or a write transaction; only an empty table is written, in a
+// serializable transaction that looks again before it inserts (WriteFirstRecord
+// holds the whole protocol). Runs that start together on an empty table collide
+// with SQLSTATE 40001 or 40P01, or with 23505 where a key allows one record.
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "runtime/exception.h"
+#include "store/postgresql/postgresql_pipeline.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/read_back.h"
@@ -22,11 +27,24 @@ namespace {
 
 constexpr Oid kByteaOid = 17;
 
-// The commit of the first record is durable even where the server or the role
-// relaxed it; set only where the server has the setting.
-constexpr const char* kDurableCommit =
-    "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
-    "THEN set_config('synchronous_commit', 'on', true) END";
+// The first record's commit is at least as durable as `on` (it waits for the
+// synchronous standbys to flush it, where there are any), even where the server
+// or the role relaxed it; `remote_apply`, stricter, stays. Synchronized scans
+// are off for the read. Both only for the transaction, and only where the
+// server has the settings.
+constexpr const char* kWriteSettings =
+    "SELECT CASE WHEN current_setting('synchronous_commit', true) "
+    "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
+    "CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
+    "THEN set_config('synchronize_seqscans', 'off', true) END";
+constexpr const char* kScanFromStart =
+    "SELECT CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
+    "THEN set_config('synchronize_seqscans', 'off', true) END";
+
+// How long a commit may wait for its synchronous standbys, and then for the
+// server's answer to the cancel.
+constexpr auto kStandbyWait = std::chrono::seconds(30);
+constexpr auto kCancelWait = std::chrono::seconds(10);
 
 std::uint32_t BigEndian32(const char* bytes) {
   std::uint32_t value;
@@ -34,12 +52,105 @@ std::uint32_t BigEndian32(const char* bytes) {
   return ntohl(value);
 }
 
-class PostgresqlCursor : public RetriedWriteCursor {
+// The server's failures, as the layer knows them.
+ResultHandle Checked(ResultHandle result, PGconn* connection) {
+  if (Succeeded(result.get())) return result;
+  std::string state = SqlState(result.get());
+  std::string message = ErrorText(result.get(), connection);
+  // A serialization failure, a deadlock, or a key that refuses a second record
+  // (at the insert, or at the commit where the key is deferred): another run's
+  // transaction won.
+  if (state == "40001" || state == "40P01" || state == "23505") throw WriteConflict(message);
+  if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
+  throw EDBEngineError(message);
+}
+
+// The warnings that the server sends while it runs one statement. A commit
+// that the server answers with a warning was committed on this server but not
+// confirmed the way the transaction asked: the server ends a wait for its
+// synchronous standbys that way when the wait is cancelled ("committed
+// locally, but might not have been replicated"). The severity is matched in
+// its untranslated form, so that the server's language does not matter.
+class Warnings {
  public:
-  PostgresqlCursor(PGconn* connection, TableShape shape)
+  explicit Warnings(PGconn* connection)
+      : connection_(connection), previous_(PQsetNoticeReceiver(connection, Receive, this)) {}
+  ~Warnings() { PQsetNoticeReceiver(connection_, previous_, previous_argument_); }
+  Warnings(const Warnings&) = delete;
+  Warnings& operator=(const Warnings&) = delete;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  // Called by libpq: must not throw.
+  static void Receive(void* self, const PGresult* notice) noexcept {
+    auto* warnings = static_cast<Warnings*>(self);
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == nullptr) severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
+    if (severity == nullptr || std::strcmp(severity, "WARNING") != 0) return;
+    try {
+      std::string text = Field(notice, PG_DIAG_MESSAGE_PRIMARY);
+      std::string detail = Field(notice, PG_DIAG_MESSAGE_DETAIL);
+      if (!detail.empty()) text += (text.empty() ? "" : ". ") + detail;
+      // The dialogue ends the message with its own full stop.
+      while (!text.empty() && text.back() == '.') text.pop_back();
+      warnings->text_ += (warnings->text_.empty() ? "" : ". ") + text;
+    } catch (...) {
+      warnings->text_ = "The database server warned at the commit";
+    }
+  }
+  static std::string Field(const PGresult* notice, int field) {
+    const char* value = PQresultErrorField(notice, field);
+    return value != nullptr ? value : "";
+  }
+
+  PGconn* connection_;
+  // libpq's own receiver, which hands notices to the notice processor and
+  // takes no argument.
+  PQnoticeReceiver previous_;
+  void* previous_argument_ = nullptr;
+  std::string text_;
+};
+
+// Waits up to `limit` for the answer to what was sent. False on time-out.
+bool AwaitAnswer(PGconn* connection, std::chrono::steady_clock::duration limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (PQconsumeInput(connection) != 1) return true;  // lost: PQgetResult says so
+    if (PQisBusy(connection) == 0) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd socket = {PQsocket(connection), POLLIN, 0};
+    if (poll(&socket, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) return true;
+  }
+}
+
+// Asks the server to cancel what the connection runs. Where the request cannot
+// be sent, the wait for the answer ends the run.
+void Cancel(PGconn* connection) {
+  std::unique_ptr<PGcancel, void (*)(PGcancel*)> cancel(PQgetCancel(connection), PQfreeCancel);
+  char why[256];
+  if (cancel) PQcancel(cancel.get(), why, sizeof why);
+}
+
+// The last result of what was sent, once the answer is complete.
+ResultHandle LastResult(PGconn* connection) {
+  ResultHandle last;
+  while (ResultHandle next{PQgetResult(connection)}) last = std::move(next);
+  if (!last) throw EDBEngineError(ConnectionErrorText(connection));
+  return last;
+}
+
+class PostgresqlCursor : public Cursor {
+ public:
+  PostgresqlCursor(PGconn* connection, std::string table_name, TableShape shape,
+                   OpenPrimary open_primary)
       : connection_(connection),
+        table_name_(std::move(table_name)),
         shape_(std::move(shape)),
-        select_(FirstRecordQuery(connection_, shape_)) {}
+        select_(FirstRecordQuery(connection_, shape_)),
+        open_primary_(std::move(open_primary)) {}
 
   void Open(ResultHandle first_record) {
     if (!first_record) return ReadFirstRecord();
@@ -50,40 +161,181 @@ class PostgresqlCursor : public RetriedWriteCursor {
   bool IsEmpty() override { return !has_record_; }
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return shape_.read_only; }
+  // The write looks again when it commits.
+  bool BeginAppendIfEmpty() override {
+    pending_.reset();
+    return !has_record_;
+  }
+  void Append(std::size_t field, const Binary16& guid) override {
+    pending_ = std::make_pair(field, guid);
+  }
+  bool Commit() override;
   void Close() override;
 
- protected:
-  bool StartWrite() override;
-  void Insert(const NewRecord& record) override;
-  void FinishWrite(const NewRecord& record) override;
-  void RollBack() override;
-
  private:
+  using NewRecord = std::pair<std::size_t, Binary16>;
+
+  bool WriteFirstRecord(const NewRecord& record);
+  void SendOnToPrimary();
+  void Begin();
+  void Insert(const NewRecord& record);
+  void KeepOnlyWhatWasWritten(const NewRecord& record);
+  void CommitConfirmed();
+  void RollBack();
+
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
-                    Format format = Format::kText);
+                    Format format = Format::kText) {
+    return Checked(Run(connection_, sql, parameters, format), connection_);
+  }
   void ReadFirstRecord();
   void TakeFirstRecord(const PGresult* result);
 
   PGconn* connection_;
+  std::string table_name_;
   TableShape shape_;
   std::string select_;
+  OpenPrimary open_primary_;
+  ConnectionHandle primary_;  // the session that a standby's write was sent on to
   bool has_record_ = false;
   std::vector<FieldValue> values_;
+  std::optional<NewRecord> pending_;
 };
 
-ResultHandle PostgresqlCursor::Step(const std::string& sql,
-                                    const std::vector<Parameter>& parameters, Format format) {
-  ResultHandle result = Run(connection_, sql, parameters, format);
-  if (Succeeded(result.get())) return result;
-  std::string state = SqlState(result.get());
-  std::string message = ErrorText(result.get(), connection_);
-  if (state == "40001" || state == "40P01") throw WriteConflict(message);
-  if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
-  throw EDBEngineError(message);
+bool PostgresqlCursor::Commit() {
+  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
+  const NewRecord record = *pending_;
+  pending_.reset();
+  return WriteFirstRecord(record);
+}
+
+// The first record, from the look before the insert to the commit. Outcomes:
+//  - stored (true): committed, and confirmed by the synchronous standbys that
+//    the commit waits for;
+//  - another run's record shown (false): found when the write looks again, or
+//    after a lost race (a serialization failure, a deadlock, a key's refusal
+//    of a second record), which rolls back, pauses and looks again;
+//  - a failure: the record read back is not the one written; the commit was
+//    not confirmed as replicated (a wait for the synchronous standbys that
+//    someone cancelled, or that this run cancelled after kStandbyWait); a run
+//    on a standby that reached no primary.
+// A run whose session is on a standby sends the write on to the primary
+// first, and looks there.
+bool PostgresqlCursor::WriteFirstRecord(const NewRecord& record) {
+  if (shape_.in_recovery) SendOnToPrimary();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Begin();
+      ReadFirstRecord();
+      if (has_record_) {
+        RollBack();
+        return false;
+      }
+      Insert(record);
+      KeepOnlyWhatWasWritten(record);
+      CommitConfirmed();
+      return true;
+    } catch (const WriteConflict& conflict) {
+      RollBack();
+      if (attempt == kWriteAttempts) throw EDBEngineError(conflict.Message());
+      PauseBeforeRetry(attempt);
+    } catch (...) {
+      RollBack();
+      throw;
+    }
+  }
+}
+
+// A standby takes no writes: the same data source is reached again with a
+// read-write session, and the table described there.
+void PostgresqlCursor::SendOnToPrimary() {
+  try {
+    primary_ = open_primary_();
+  } catch (const EDatabaseError& failure) {
+    throw EDBEngineError(
+        "The table " + shape_.quoted_name +
+        " is empty on the standby server, and no primary server was reached: " + failure.Message());
+  }
+  connection_ = primary_.get();
+  TableShape shape = DescribeTable(connection_, table_name_);
+  if (!shape.present) {
+    throw EDBEngineError("relation \"" + ServerTableName(table_name_) +
+                         "\" does not exist on the primary server");
+  }
+  if (shape.read_only) throw EDatabaseError("Cannot modify a read-only dataset");
+  shape_ = std::move(shape);
+  select_ = FirstRecordQuery(connection_, shape_);
+}
+
+void PostgresqlCursor::Begin() {
+  Step("BEGIN ISOLATION LEVEL SERIALIZABLE");
+  Step(kWriteSettings);
+}
+
+void PostgresqlCursor::Insert(const NewRecord& record) {
+  const auto& [field, guid] = record;
+  std::string bytes(reinterpret_cast<const char*>(guid.data()), guid.size());
+  Step("INSERT INTO " + shape_.quoted_name + " (" +
+           QuoteIdentifier(connection_, shape_.fields.at(field).name) + ") VALUES ($1)",
+       {{bytes, kByteaOid, true}});
+}
+
+// In the same transaction: a rule, a trigger or a policy can make the insert
+// keep something else, or nothing, or hide what it kept. Only what reads back
+// as written is committed.
+void PostgresqlCursor::KeepOnlyWhatWasWritten(const NewRecord& record) {
+  ReadFirstRecord();
+  const auto& [field, guid] = record;
+  std::string why =
+      ReadBackMismatch(has_record_, values_.at(field), guid, shape_.fields.at(field).name);
+  if (!why.empty()) throw NotKeptFailure(shape_.quoted_name, why);
+}
+
+// The commit, with the server's warnings read and the wait for synchronous
+// standbys bounded: a standby that is down or stopped would hold the run for
+// ever, and neither a role's statement_timeout nor anything else of the
+// server's ends that wait. The server answers a cancelled wait with a
+// successful COMMIT and a warning; the record is then on this server only, and
+// a failover could lose it: not a success.
+void PostgresqlCursor::CommitConfirmed() {
+  Warnings warnings(connection_);
+  if (PQsendQuery(connection_, "COMMIT") != 1) {
+    throw EDBEngineError(ConnectionErrorText(connection_));
+  }
+  bool waited_too_long = !AwaitAnswer(connection_, kStandbyWait);
+  if (waited_too_long) {
+    Cancel(connection_);
+    if (!AwaitAnswer(connection_, kCancelWait)) {
+      throw EDBEngineError("The database server did not answer the commit of the new record");
+    }
+  }
+  ResultHandle result = Checked(LastResult(connection_), connection_);
+  // A transaction that failed earlier answers COMMIT with ROLLBACK.
+  if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+    throw EDBEngineError("The database server rolled the new record back");
+  }
+  std::string why = warnings.text();
+  if (waited_too_long) {
+    why = "No synchronous standby server confirmed the new record within 30 seconds" +
+          (why.empty() ? std::string() : ": " + why);
+  }
+  if (!why.empty()) throw EDBEngineError(why);
+}
+
+void PostgresqlCursor::RollBack() {
+  if (PQtransactionStatus(connection_) == PQTRANS_IDLE) return;
+  Run(connection_, "ROLLBACK");
 }
 
 void PostgresqlCursor::ReadFirstRecord() {
-  ResultHandle result = Step(select_, {}, Format::kBinary);
+  if (PQtransactionStatus(connection_) == PQTRANS_INTRANS) {
+    ResultHandle result = Step(select_, {}, Format::kBinary);
+    return TakeFirstRecord(result.get());
+  }
+  // Outside the write: the setting and the read in one transaction.
+  std::vector<ResultHandle> results = RunTogether(
+      connection_, {{kScanFromStart, {}, Format::kText}, {select_, {}, Format::kBinary}});
+  Checked(std::move(results[0]), connection_);
+  ResultHandle result = Checked(std::move(results[1]), connection_);
   TakeFirstRecord(result.get());
 }
 
@@ -106,48 +358,8 @@ void PostgresqlCursor::TakeFirstRecord(const PGresult* result) {
   }
 }
 
-// Begins the write and looks again. False, with nothing held, when a record is
-// there by now.
-bool PostgresqlCursor::StartWrite() {
-  Step("BEGIN ISOLATION LEVEL SERIALIZABLE");
-  Step(kDurableCommit);
-  ReadFirstRecord();
-  if (!has_record_) return true;
-  RollBack();
-  return false;
-}
-
-void PostgresqlCursor::Insert(const NewRecord& record) {
-  const auto& [field, guid] = record;
-  std::string bytes(reinterpret_cast<const char*>(guid.data()), guid.size());
-  Step("INSERT INTO " + shape_.quoted_name + " (" +
-           QuoteIdentifier(connection_, shape_.fields.at(field).name) + ") VALUES ($1)",
-       {{bytes, kByteaOid, true}});
-}
-
-void PostgresqlCursor::FinishWrite(const NewRecord& record) {
-  // In the same transaction: a rule, a trigger or a policy can make the insert
-  // keep something else, or nothing, or hide what it kept. Only what reads
-  // back as written is committed; anything else is rolled back.
-  ReadFirstRecord();
-  const auto& [field, guid] = record;
-  std::string why =
-      ReadBackMismatch(has_record_, values_.at(field), guid, shape_.fields.at(field).name);
-  if (!why.empty()) throw NotKeptFailure(shape_.quoted_name, why);
-  ResultHandle result = Step("COMMIT");
-  // A transaction that failed earlier answers COMMIT with ROLLBACK.
-  if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
-    throw EDBEngineError("The database server rolled the new record back");
-  }
-}
-
-void PostgresqlCursor::RollBack() {
-  if (PQtransactionStatus(connection_) == PQTRANS_IDLE) return;
-  Run(connection_, "ROLLBACK");
-}
-
 void PostgresqlCursor::Close() {
-  ForgetWrite();
+  pending_.reset();
   PGTransactionStatusType status = PQtransactionStatus(connection_);
   if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) return;
   ResultHandle result = Run(connection_, "ROLLBACK");
@@ -156,8 +368,11 @@ void PostgresqlCursor::Close() {
 
 }  // namespace
 
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape, ResultHandle first_record) {
-  auto cursor = std::make_unique<PostgresqlCursor>(connection, std::move(shape));
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, const std::string& table_name,
+                                  TableShape shape, ResultHandle first_record,
+                                  OpenPrimary open_primary) {
+  auto cursor = std::make_unique<PostgresqlCursor>(connection, table_name, std::move(shape),
+                                                   std::move(open_primary));
   cursor->Open(std::move(first_record));
   return cursor;
 }

@@ -18,7 +18,8 @@ namespace {
 
 class PostgresqlConnection : public Connection {
  public:
-  explicit PostgresqlConnection(ConnectionHandle connection) : connection_(std::move(connection)) {}
+  PostgresqlConnection(const DataSource& source, const EngineServices& services)
+      : source_(source), services_(services), connection_(Connect(source_, services_)) {}
 
   bool TableExists(const std::string& table_name) override {
     described_ = DescribeTableReadingAhead(connection_.get(), table_name);
@@ -37,11 +38,16 @@ class PostgresqlConnection : public Connection {
     if (!described.shape.present) {
       throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");
     }
-    return postgresql::OpenTable(connection_.get(), std::move(described.shape),
-                                 std::move(described.first_record));
+    return postgresql::OpenTable(connection_.get(), table_name, std::move(described.shape),
+                                 std::move(described.first_record), [this] {
+                                   return Connect(source_, services_, Session::kReadWrite);
+                                 });
   }
 
  private:
+  // For a session on the primary, when this one is on a standby.
+  DataSource source_;
+  EngineServices services_;
   ConnectionHandle connection_;
   std::optional<DescribedTable> described_;
   std::string described_name_;
@@ -51,7 +57,7 @@ class PostgresqlConnection : public Connection {
 
 std::unique_ptr<Connection> ConnectPostgresql(const DataSource& source,
                                               const EngineServices& services) {
-  return std::make_unique<PostgresqlConnection>(Connect(source, services));
+  return std::make_unique<PostgresqlConnection>(source, services);
 }
 
 }  // namespace orvantis::postgresql

@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "runtime/exception.h"
@@ -52,11 +57,27 @@ bool IsConnectionString(const std::string& text) {
          text.rfind("postgres://", 0) == 0;
 }
 
-ConnectionHandle ConnectWith(const DataSource& source, const Secret* password) {
-  // Later keywords win over what the connection string sets: the data source's
-  // user, then the password that the user typed.
-  std::vector<const char*> keywords = {"fallback_application_name", "dbname"};
-  std::vector<const char*> values = {"orvantis-guid", source.connection.c_str()};
+// Without a connect_timeout of its own, a host that does not answer would hold
+// the run for the system's TCP time-out before libpq tries the next host.
+constexpr const char* kDefaultConnectTimeout = "10";
+
+// How long a fleet that starts together keeps trying a server that is full or
+// not ready yet.
+constexpr auto kRefusalPatience = std::chrono::seconds(30);
+
+ConnectionHandle ConnectWith(const DataSource& source, const Secret* password, Session session) {
+  // Keywords before dbname give way to what the connection string sets; later
+  // keywords win over it: the data source's user, then the password that the
+  // user typed, then the kind of server that the session needs.
+  std::vector<const char*> keywords = {"fallback_application_name"};
+  std::vector<const char*> values = {"orvantis-guid"};
+  const char* timeout = std::getenv("PGCONNECT_TIMEOUT");
+  if (timeout == nullptr || *timeout == '\0') {
+    keywords.push_back("connect_timeout");
+    values.push_back(kDefaultConnectTimeout);
+  }
+  keywords.push_back("dbname");
+  values.push_back(source.connection.c_str());
   if (!source.user.empty()) {
     keywords.push_back("user");
     values.push_back(source.user.c_str());
@@ -65,6 +86,10 @@ ConnectionHandle ConnectWith(const DataSource& source, const Secret* password) {
     keywords.push_back("password");
     values.push_back(password->c_str());
   }
+  if (session == Session::kReadWrite) {
+    keywords.push_back("target_session_attrs");
+    values.push_back("read-write");
+  }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   QuietStandardError quiet;
@@ -72,6 +97,50 @@ ConnectionHandle ConnectWith(const DataSource& source, const Secret* password) {
   if (!connection) throw EDBEngineError("Cannot connect to the database server: out of memory");
   PQsetNoticeProcessor(connection.get(), IgnoreNotice, nullptr);
   return connection;
+}
+
+// A refusal that passes: every connection slot is taken (SQLSTATE 53300, "too
+// many clients already", or the slots left are reserved for other roles), or
+// the server is starting, recovering or shutting down (57P03). libpq keeps the
+// SQLSTATE of a refused connection to itself, so the match is on the server's
+// words. The server writes them in its own lc_messages before it has read any
+// of the client's settings, and a client may not change that setting; the
+// words matched are PostgreSQL's own (untranslated) ones, so a server set to
+// another language has its refusals reported at once, as any other failure.
+bool RefusedForNow(const PGconn* connection) {
+  static constexpr const char* kPassingRefusals[] = {
+      "sorry, too many clients already",
+      "remaining connection slots are reserved",
+      "the database system is starting up",
+      "the database system is not yet accepting connections",
+      "the database system is not accepting connections",
+      "the database system is in recovery mode",
+      "the database system is shutting down",
+  };
+  const char* message = PQerrorMessage(connection);
+  for (const char* refusal : kPassingRefusals) {
+    if (std::strstr(message, refusal) != nullptr) return true;
+  }
+  return false;
+}
+
+// Connects, and tries again after a random pause while the server refuses for
+// now, up to kRefusalPatience in all; the pauses grow so that a fleet spreads
+// out.
+ConnectionHandle ConnectPatiently(const DataSource& source, const Secret* password,
+                                  Session session) {
+  const auto give_up = std::chrono::steady_clock::now() + kRefusalPatience;
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    ConnectionHandle connection = ConnectWith(source, password, session);
+    if (PQstatus(connection.get()) == CONNECTION_OK || !RefusedForNow(connection.get())) {
+      return connection;
+    }
+    long cap = std::min(1000L, 50L << std::min(attempt, 5));
+    auto pause = std::chrono::milliseconds(10 + static_cast<long>(random() % cap));
+    if (std::chrono::steady_clock::now() + pause >= give_up) return connection;
+    std::this_thread::sleep_for(pause);
+  }
 }
 
 std::string PromptUser(const DataSource& source, PGconn* failed) {
@@ -112,9 +181,10 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
   if (has_password) throw EDBEngineError(refusal);
 }
 
-ConnectionHandle Connect(const DataSource& source, const EngineServices& services) {
+ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
+                         Session session) {
   RefusePasswordIn(source.name, source.connection);
-  ConnectionHandle connection = ConnectWith(source, nullptr);
+  ConnectionHandle connection = ConnectPatiently(source, nullptr, session);
   if (PQstatus(connection.get()) == CONNECTION_OK) return connection;
   if (!PQconnectionNeedsPassword(connection.get())) {
     throw EDBEngineError(ConnectionErrorText(connection.get()));
@@ -127,7 +197,7 @@ ConnectionHandle Connect(const DataSource& source, const EngineServices& service
       !services.prompts->AskLoginPassword(source.name, user, &password) || password.empty()) {
     throw EDatabaseError("Cannot connect to database '" + source.name + "'");
   }
-  connection = ConnectWith(source, &password);
+  connection = ConnectPatiently(source, &password, session);
   password.Wipe();
   if (PQstatus(connection.get()) != CONNECTION_OK) {
     throw EDBEngineError(ConnectionErrorText(connection.get()));

@@ -17,9 +17,17 @@ namespace orvantis::postgresql {
 // showing any of it.
 void RefusePasswordIn(const std::string& data_source, const std::string& connection);
 
-// An open connection whose notices go nowhere. A refused login prompt (no
+// The server that a session needs: whichever the connection reaches first, or
+// one that accepts writes (target_session_attrs=read-write, whatever the
+// connection says).
+enum class Session { kAny, kReadWrite };
+
+// An open connection whose notices go nowhere. Where the connection gives no
+// connect_timeout (nor PGCONNECT_TIMEOUT), each host gets 10 s. A server that
+// is full or not ready yet is tried again for up to 30 s. A refused login prompt (no
 // terminal, cancelled, empty) is the failure "Cannot connect to database '%s'";
 // every other failure carries libpq's message.
-ConnectionHandle Connect(const DataSource& source, const EngineServices& services);
+ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
+                         Session session = Session::kAny);
 
 }  // namespace orvantis::postgresql

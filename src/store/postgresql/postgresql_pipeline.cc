@@ -15,21 +15,25 @@ void Send(PGconn* connection, const Statement& statement) {
   ParameterArrays arrays(statement.parameters);
   if (PQsendQueryParams(connection, statement.sql.c_str(), arrays.count(), arrays.types.data(),
                         arrays.values.data(), arrays.lengths.data(), arrays.formats.data(),
-                        static_cast<int>(statement.format)) != 1 ||
-      PQpipelineSync(connection) != 1) {  // the end of the statement's transaction
+                        static_cast<int>(statement.format)) != 1) {
     FailWith(connection);
   }
 }
 
-// A statement's result, then the end of its results, then its sync point.
+// A statement's result (PGRES_PIPELINE_ABORTED after an earlier failure), then
+// the end of its results.
 ResultHandle Receive(PGconn* connection) {
   ResultHandle result(PQgetResult(connection));
   if (!result) FailWith(connection);
   ResultHandle end(PQgetResult(connection));
   if (end) FailWith(connection);  // one statement gives one result
+  return result;
+}
+
+// The sync point that ends the statements' one transaction.
+void ReceiveSync(PGconn* connection) {
   ResultHandle sync(PQgetResult(connection));
   if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) FailWith(connection);
-  return result;
 }
 
 // Pipeline mode is left on every path; after a failure the connection is not
@@ -53,8 +57,10 @@ std::vector<ResultHandle> RunTogether(PGconn* connection,
                                       const std::vector<Statement>& statements) {
   PipelineMode pipeline(connection);
   for (const Statement& statement : statements) Send(connection, statement);
+  if (PQpipelineSync(connection) != 1) FailWith(connection);
   std::vector<ResultHandle> results;
   for (std::size_t i = 0; i < statements.size(); ++i) results.push_back(Receive(connection));
+  ReceiveSync(connection);
   return results;
 }
 

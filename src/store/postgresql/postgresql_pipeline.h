@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Statements sent to the server together and answered in one round trip
-// (libpq's pipeline mode). Each runs in a transaction of its own, so a failure
-// of one leaves the others' results and settings as they are.
+// (libpq's pipeline mode), in one transaction: the settings that one makes
+// for its transaction hold for the next, and a server session that a pooler
+// hands from client to client is held for all of them. A failure of one
+// leaves the earlier ones' results and fails the later ones.
 #pragma once
 
 #include <libpq-fe.h>

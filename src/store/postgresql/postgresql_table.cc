@@ -13,23 +13,28 @@ namespace orvantis::postgresql {
 namespace {
 
 // One round trip: the name's table (to_regclass: NULL when the name finds
-// nothing), whether this session can add to it, its primary key and its
-// columns. The same trip turns synchronized scans off where the server has
-// them, so that a table without a key shows its first stored record, not
-// wherever another scan happens to be. Few catalogs are joined: planning a
-// join of catalogs is most of the time that a new session spends on this.
+// nothing), whether this session can add to it, its primary key, its columns
+// and whether the server is a standby (whose transactions are all read-only,
+// and whose first write goes to the primary instead). The same trip turns
+// synchronized scans off for its own transaction, where the server has them,
+// so that a table without a key shows its first stored record, not wherever
+// another scan happens to be; the setting ends with the transaction, so that
+// nothing of it reaches another client through a pooler that hands this
+// server session on. Few catalogs are joined: planning a join of catalogs is
+// most of the time that a new session spends on this.
 constexpr const char* kDescribe = R"(
 SELECT r.oid IS NOT NULL,
-       current_setting('transaction_read_only') = 'on'
+       (current_setting('transaction_read_only') = 'on' AND NOT pg_catalog.pg_is_in_recovery())
          OR NOT has_any_column_privilege(r.oid, 'INSERT'),
        CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL
-            THEN set_config('synchronize_seqscans', 'off', false) END,
+            THEN set_config('synchronize_seqscans', 'off', true) END,
        (SELECT i.indkey::text FROM pg_catalog.pg_index i
          WHERE i.indrelid = r.oid AND i.indisprimary),
        a.attnum, a.attname, a.atttypid = 'pg_catalog.bytea'::pg_catalog.regtype,
        pg_catalog.format_type(a.atttypid, a.atttypmod),
        a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '',
-       a.attgenerated <> ''
+       a.attgenerated <> '',
+       pg_catalog.pg_is_in_recovery()
   FROM (SELECT pg_catalog.to_regclass($1) AS oid) r
   LEFT JOIN pg_catalog.pg_attribute a
          ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
@@ -59,7 +64,8 @@ enum Column {
   kIsBytes,
   kType,
   kRequired,
-  kGenerated
+  kGenerated,
+  kInRecovery
 };
 
 bool Flag(const PGresult* result, int row, int column) {
@@ -118,6 +124,7 @@ TableShape ShapeOf(PGconn* connection, const std::string& name, const std::strin
   shape.present = true;
   shape.quoted_name = quoted;
   shape.read_only = Flag(rows, 0, kReadOnly);
+  shape.in_recovery = Flag(rows, 0, kInRecovery);
   std::map<int, std::string> names;
   for (int row = 0; row < PQntuples(rows); ++row) {
     if (PQgetisnull(rows, row, kNumber)) continue;  // a table without columns
@@ -153,8 +160,8 @@ DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& 
   // ReadAheadFits holds.
   const std::string read_ahead =
       "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 1";
-  // The description runs first, in a transaction of its own: its settings
-  // hold for the read, and stay when the read fails.
+  // The description runs first, in the same transaction: its settings hold
+  // for the read, and its rows stay when the read fails.
   std::vector<ResultHandle> results =
       RunTogether(connection, {{kDescribe, {{quoted}}}, {read_ahead, {}, Format::kBinary}});
   if (!Succeeded(results[0].get())) {

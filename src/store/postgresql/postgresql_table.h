@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@ namespace orvantis::postgresql {
 
 struct TableShape {
   bool present = false;
-  std::string quoted_name;  // found in the search path, as the existence test found it
-  bool read_only = false;   // a read-only transaction, or no INSERT privilege
+  std::string quoted_name;   // found in the search path, as the existence test found it
+  bool read_only = false;    // a read-only transaction on a primary, or no INSERT privilege
+  bool in_recovery = false;  // the server is a standby: the first write goes to the primary
   std::vector<FieldDef> fields;
   std::vector<bool> is_bytes;  // per field: bytea, the one type that can hold a GUID
   std::string order_by;        // the primary key's columns, or "" for storage order
@@ -47,9 +49,16 @@ DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& 
 // order where there is a key, else the first record as stored.
 std::string FirstRecordQuery(PGconn* connection, const TableShape& shape);
 
+// A session on the data source's primary server, for a first write that a
+// standby cannot take; fails with the reason when none is reached.
+using OpenPrimary = std::function<ConnectionHandle()>;
+
 // Opens a present table with its first record current: `first_record` when
-// it was read ahead. `connection` must outlive the cursor.
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape,
-                                  ResultHandle first_record = nullptr);
+// it was read ahead. `connection` must outlive the cursor. The table is the
+// one that `table_name` names; where `shape` says that the server is a
+// standby, the first write goes through `open_primary`.
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, const std::string& table_name,
+                                  TableShape shape, ResultHandle first_record,
+                                  OpenPrimary open_primary);
 
 }  // namespace orvantis::postgresql

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// Runs against a primary server and its synchronous hot standby: where the
+// first record is stored, what a standby shows, and a commit that the standby
+// does not confirm.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "postgresql_replicas.h"
+#include "sandbox.h"
+
+namespace orvantis::test {
+namespace {
+
+// True when `text` holds `part`.
+::testing::AssertionResult Holds(const std::string& text, const std::string& part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no \"" << part << "\" in:\n" << text;
+}
+
+const Replicas& Pair() {
+  static const Replicas pair(ORVANTIS_PG_REPLICAS_STATE);
+  return pair;
+}
+
+constexpr const char* kNoNo = "n\nn\n\n";
+
+// An empty table scid on the primary that the program's role may read (and add
+// to, unless `grants` says otherwise), replayed on the standby.
+class ReplicatedTable {
+ public:
+  explicit ReplicatedTable(const std::string& grants = "SELECT, INSERT") : db_(Pair().server()) {
+    db_.Execute("CREATE TABLE scid (Data bytea)");
+    db_.Execute("GRANT " + grants + " ON scid TO " + kUser);
+    Pair().AwaitReplay();
+  }
+  const TestDatabase& db() const { return db_; }
+  // A run of the program through the servers at `ports`, in that order.
+  RunResult Run(const std::vector<std::string>& ports, const std::string& extra = "") const {
+    Sandbox sandbox;
+    UseServer(sandbox, Replicas::Connection(db_.name(), ports, extra), kUser, kUserPassword);
+    return sandbox.RunGuid(kNoNo);
+  }
+  // The stored records' GUIDs as the program shows them, on the primary.
+  std::string Stored() const {
+    return db_.Query(
+        "SELECT upper(regexp_replace(encode(\"Data\", 'hex'), "
+        "'^(..)(..)(..)(..)(..)(..)(..)(..)(....)(.*)$', "
+        "'{\\4\\3\\2\\1-\\6\\5-\\8\\7-\\9-\\10}')) FROM scid");
+  }
+
+ private:
+  TestDatabase db_;
+};
+
+struct StandbyReadCase {
+  const char* name;
+  const char* role_setting;  // "" for the server's default
+  bool await_replay;         // before the run on the standby
+};
+
+// The standby shows what the first run stored on the primary: once it has
+// replayed it, and at once where the role's commits wait until the standby
+// has applied them (which the first write must not lower).
+TEST(PostgresqlReplicaTest, StandbyShowsTheGuidThatTheFirstRunStoredOnThePrimary) {
+  const StandbyReadCase cases[] = {
+      {"after replay", "", true},
+      {"remote_apply, at once", "remote_apply", false},
+  };
+  for (const StandbyReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplicatedTable table;
+    if (*c.role_setting != '\0') {
+      table.db().Execute(std::string("ALTER ROLE ") + kUser + " IN DATABASE " + table.db().name() +
+                         " SET synchronous_commit = " + c.role_setting);
+    }
+    RunResult first = table.Run({Pair().primary_port()});
+    std::string guid = ShownGuid(first);
+    ASSERT_NE(guid, "") << first.out;
+    EXPECT_EQ(table.Stored(), guid + "\n");
+    if (c.await_replay) Pair().AwaitReplay();
+    RunResult on_standby = table.Run({Pair().standby_port()});
+    EXPECT_EQ(ShownGuid(on_standby), guid) << on_standby.out;
+  }
+}
+
+struct EmptyStandbyCase {
+  const char* name;
+  const char* grants;
+  bool primary_listed;  // after the standby, in the connection
+  const char* failure;  // "" when the run shows the GUID that it stored
+};
+
+// A run whose session is on a standby with an empty table sends the write on
+// to the primary.
+TEST(PostgresqlReplicaTest, EmptyTableOnTheStandbyIsWrittenOnThePrimary) {
+  const EmptyStandbyCase cases[] = {
+      {"primary reached", "SELECT, INSERT", true, ""},
+      {"no primary", "SELECT, INSERT", false,
+       "The table \"scid\" is empty on the standby server, and no primary server was reached: "},
+      {"read-only table", "SELECT", true, "Cannot modify a read-only dataset."},
+  };
+  for (const EmptyStandbyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplicatedTable table(c.grants);
+    std::vector<std::string> ports = {Pair().standby_port()};
+    if (c.primary_listed) ports.push_back(Pair().primary_port());
+    RunResult run = table.Run(ports, "target_session_attrs=any");
+    if (*c.failure == '\0') {
+      std::string guid = ShownGuid(run);
+      ASSERT_NE(guid, "") << run.out;
+      EXPECT_EQ(table.Stored(), guid + "\n");
+    } else {
+      EXPECT_EQ(ShownGuid(run), "");
+      EXPECT_TRUE(Holds(run.out, c.failure));
+      EXPECT_EQ(table.Stored(), "");
+    }
+  }
+}
+
+// Sends SIGCONT to a stopped process when the test ends, however it ends.
+class Stopped {
+ public:
+  explicit Stopped(int pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+  ~Stopped() { kill(pid_, SIGCONT); }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+
+ private:
+  int pid_;
+};
+
+// The backend of the run that waits for its standby, once it waits.
+std::string WaitingBackend(const TestDatabase& db) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  for (;;) {
+    std::string pid = db.Query(
+        "SELECT pid FROM pg_stat_activity WHERE application_name = 'orvantis-guid' "
+        "AND wait_event = 'SyncRep'");
+    if (!pid.empty() || std::chrono::steady_clock::now() > give_up) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The standby never confirms the commit (its stream is stopped); someone
+// cancels the wait. The server then says that the record is committed on the
+// primary only: the run must not show it as stored.
+TEST(PostgresqlReplicaTest, CancelledWaitForTheStandbyIsAFailure) {
+  ReplicatedTable table;
+  Sandbox sandbox;
+  UseServer(sandbox, Replicas::Connection(table.db().name(), {Pair().primary_port()}), kUser,
+            kUserPassword);
+  RunResult run;
+  {
+    Stopped stream(Pair().WalSender());
+    Child child(sandbox.GuidRun(kNoNo));
+    std::string backend = WaitingBackend(table.db());
+    ASSERT_NE(backend, "") << "the run never waited for the standby";
+    table.db().Query("SELECT pg_cancel_backend(" + backend + ")");
+    run = child.Wait();
+  }
+  EXPECT_EQ(ShownGuid(run), "");
+  EXPECT_TRUE(Holds(run.out, "might not have been replicated to the standby.\n\n"));
+}
+
+// Starts the standby again when the test ends.
+class StandbyDown {
+ public:
+  StandbyDown() { Pair().Do("stop-standby"); }
+  ~StandbyDown() {
+    try {
+      Pair().Do("start-standby");
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+  }
+  StandbyDown(const StandbyDown&) = delete;
+  StandbyDown& operator=(const StandbyDown&) = delete;
+};
+
+// With the synchronous standby down, the commit waits for it: the run gives up
+// after its bound (30 s) and says why, instead of waiting for ever.
+TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
+  ReplicatedTable table;
+  StandbyDown down;
+  const auto start = std::chrono::steady_clock::now();
+  RunResult run = table.Run({Pair().primary_port()});
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(ShownGuid(run), "");
+  EXPECT_TRUE(Holds(run.out,
+                    "No synchronous standby server confirmed the new record within 30 seconds: "
+                    "canceling wait for synchronous replication"));
+  RecordProperty("seconds", static_cast<int>(seconds));
+}
+
+}  // namespace
+}  // namespace orvantis::test
