@@ -12,6 +12,7 @@
 
 #include "postgresql_replicas.h"
 #include "sandbox.h"
+#include "stored_guid_cases.h"
 
 namespace orvantis::test {
 namespace {
@@ -45,13 +46,8 @@ class ReplicatedTable {
     UseServer(sandbox, Replicas::Connection(db_.name(), ports, extra), kUser, kUserPassword);
     return sandbox.RunGuid(kNoNo);
   }
-  // The stored records' GUIDs as the program shows them, on the primary.
-  std::string Stored() const {
-    return db_.Query(
-        "SELECT upper(regexp_replace(encode(\"Data\", 'hex'), "
-        "'^(..)(..)(..)(..)(..)(..)(..)(..)(....)(.*)$', "
-        "'{\\4\\3\\2\\1-\\6\\5-\\8\\7-\\9-\\10}')) FROM scid");
-  }
+  // The stored records, in hexadecimal, on the primary.
+  std::string Stored() const { return db_.Query("SELECT encode(data, 'hex') FROM scid"); }
 
  private:
   TestDatabase db_;
@@ -81,7 +77,7 @@ TEST(PostgresqlReplicaTest, StandbyShowsTheGuidThatTheFirstRunStoredOnThePrimary
     RunResult first = table.Run({Pair().primary_port()});
     std::string guid = ShownGuid(first);
     ASSERT_NE(guid, "") << first.out;
-    EXPECT_EQ(table.Stored(), guid + "\n");
+    EXPECT_EQ(table.Stored(), Hex(ImageOf(guid)) + "\n");
     if (c.await_replay) Pair().AwaitReplay();
     RunResult on_standby = table.Run({Pair().standby_port()});
     EXPECT_EQ(ShownGuid(on_standby), guid) << on_standby.out;
@@ -113,7 +109,7 @@ TEST(PostgresqlReplicaTest, EmptyTableOnTheStandbyIsWrittenOnThePrimary) {
     if (*c.failure == '\0') {
       std::string guid = ShownGuid(run);
       ASSERT_NE(guid, "") << run.out;
-      EXPECT_EQ(table.Stored(), guid + "\n");
+      EXPECT_EQ(table.Stored(), Hex(ImageOf(guid)) + "\n");
     } else {
       EXPECT_EQ(ShownGuid(run), "");
       EXPECT_TRUE(Holds(run.out, c.failure));
