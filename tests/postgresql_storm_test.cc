@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "postgresql_server.h"
@@ -14,8 +17,8 @@ namespace orvantis::test {
 namespace {
 
 // 100 runs against max_connections = 10 (7 slots for roles that are not
-// superusers): runs refused for a full server try again, and all show the one
-// GUID.
+// superusers), which other sessions hold while the runs start: runs refused
+// for a full server try again, and all show the one GUID.
 TEST(PostgresqlStormTest, HundredRunsAgainstTenConnectionsAllShowTheOneGuid) {
   static const PostgresqlServer server = ReadServer(ORVANTIS_PG_SMALL_STATE);
   TestDatabase db(server);
@@ -23,7 +26,16 @@ TEST(PostgresqlStormTest, HundredRunsAgainstTenConnectionsAllShowTheOneGuid) {
   db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
   Sandbox sandbox;
   UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  std::vector<std::unique_ptr<Session>> others;
+  for (int i = 0; i < 7; ++i) {
+    others.push_back(std::make_unique<Session>(server, server.port, db.name()));
+  }
+  std::thread leave([&others] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    others.clear();
+  });
   std::vector<std::string> lines = sandbox.RunGuidsAtOnce(100);
+  leave.join();
   std::set<std::string> shown(lines.begin(), lines.end());
   ASSERT_EQ(shown.size(), 1u) << *shown.begin() << "\n" << *shown.rbegin();
   EXPECT_EQ(shown.begin()->rfind("Orvantis GUID is {", 0), 0u) << *shown.begin();
