@@ -53,6 +53,31 @@ class ReplicatedTable {
   TestDatabase db_;
 };
 
+// The standby applies each commit 2 s after the primary made it, for as long
+// as the object lives: a run on the standby right after the first run sees
+// the record only if the first run's commit waited until the standby applied
+// it.
+class SlowReplay {
+ public:
+  SlowReplay() { Set("ALTER SYSTEM SET recovery_min_apply_delay = '2s'"); }
+  ~SlowReplay() {
+    try {
+      Set("ALTER SYSTEM RESET recovery_min_apply_delay");
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+  }
+  SlowReplay(const SlowReplay&) = delete;
+  SlowReplay& operator=(const SlowReplay&) = delete;
+
+ private:
+  static void Set(const std::string& sql) {
+    Session standby(Pair().server(), Pair().standby_port(), "postgres");
+    standby.Query(sql);
+    standby.Query("SELECT pg_reload_conf()");
+  }
+};
+
 struct StandbyReadCase {
   const char* name;
   const char* role_setting;  // "" for the server's default
@@ -61,7 +86,8 @@ struct StandbyReadCase {
 
 // The standby shows what the first run stored on the primary: once it has
 // replayed it, and at once where the role's commits wait until the standby
-// has applied them (which the first write must not lower).
+// has applied them (which the first write must not lower), even when the
+// standby applies late.
 TEST(PostgresqlReplicaTest, StandbyShowsTheGuidThatTheFirstRunStoredOnThePrimary) {
   const StandbyReadCase cases[] = {
       {"after replay", "", true},
@@ -74,6 +100,7 @@ TEST(PostgresqlReplicaTest, StandbyShowsTheGuidThatTheFirstRunStoredOnThePrimary
       table.db().Execute(std::string("ALTER ROLE ") + kUser + " IN DATABASE " + table.db().name() +
                          " SET synchronous_commit = " + c.role_setting);
     }
+    SlowReplay slow;
     RunResult first = table.Run({Pair().primary_port()});
     std::string guid = ShownGuid(first);
     ASSERT_NE(guid, "") << first.out;
