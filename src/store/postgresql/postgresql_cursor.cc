@@ -221,20 +221,20 @@ bool PostgresqlCursor::Commit() {
 // A run whose session is on a standby sends the write on to the primary
 // first, and looks there.
 bool PostgresqlCursor::WriteFirstRecord(const NewRecord& record) {
-  if (shape_.in_recovery) SendOnToPrimary();
+  if (shape_.in_recovery) SendOnToPrimary();  // fails when no primary is reached
   for (int attempt = 1;; ++attempt) {
     try {
       Begin();
       ReadFirstRecord();
-      if (has_record_) {
+      if (has_record_) {  // another run stored first: its record is shown
         RollBack();
         return false;
       }
       Insert(record);
-      KeepOnlyWhatWasWritten(record);
-      CommitConfirmed();
-      return true;
-    } catch (const WriteConflict& conflict) {
+      KeepOnlyWhatWasWritten(record);  // fails when something else was kept
+      CommitConfirmed();               // fails when not replicated, or not within kStandbyWait
+      return true;                     // stored
+    } catch (const WriteConflict& conflict) {  // a lost race: roll back, pause, look again
       RollBack();
       if (attempt == kWriteAttempts) throw EDBEngineError(conflict.Message());
       PauseBeforeRetry(attempt);
