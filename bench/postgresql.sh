@@ -90,7 +90,7 @@ storm() {
 }
 
 guid_seconds=$(storm 200 "$work/storm-guid" env ORVANTIS_DATASOURCES="$work/storm.ini" "$guid")
-guid_shown=$(cat "$work"/storm-guid/* | grep -h '^Orvantis GUID is {' | sort | uniq -c)
+guid_shown=$(grep -h '^Orvantis GUID is {' "$work"/storm-guid/* | sort | uniq -c)
 psql_seconds=$(storm 200 "$work/storm-psql" "$psql" -X -A -t -w -h 127.0.0.1 -p "$storm_port" \
   -U orvantis -d storm -c 'SELECT Data FROM scid LIMIT 1')
 psql_shown=$(grep -l '^\\x' "$work"/storm-psql/* | wc -l)
