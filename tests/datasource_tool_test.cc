@@ -32,6 +32,12 @@ TEST(DataSourceToolTest, SetsUpADataSourceThatTheProgramUses) {
 
   RunResult show = sandbox.RunDataSourceTool({"show", "Orvantis"});
   EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
+  // The table's key refuses a second record, from any writer.
+  EXPECT_THROW(sandbox.MakeSqliteTable("INSERT INTO scid (Data) VALUES (zeroblob(16))"),
+               std::runtime_error);
+  EXPECT_THROW(sandbox.MakeSqliteTable("INSERT INTO scid VALUES (zeroblob(16), 2)"),
+               std::runtime_error);
+  EXPECT_EQ(sandbox.Query("SELECT count(*) FROM scid"), "1\n");
 }
 
 // A wrong command line: one line that says why, a pointer to --help, exit 2,
