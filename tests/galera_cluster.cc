@@ -95,7 +95,7 @@ void GaleraDatabase::Execute(const std::string& sql, int node) const {
 
 std::string GaleraDatabase::Query(const std::string& sql, int node) const {
   return OdbcSession(RootConnection(node, name_))
-      .Query("SET STATEMENT wsrep_sync_wait = 1 FOR " + sql);
+      .Query("/*M! SET STATEMENT wsrep_sync_wait = 1 FOR */ " + sql);
 }
 
 std::string GaleraDatabase::DataSourceFile(int node) const {

@@ -85,8 +85,8 @@ TEST(GaleraTest, ATableWithoutAOneRecordKeyIsRefusedForTheFirstWrite) {
   }
 
   GaleraDatabase stored;
-  stored.Execute("CREATE TABLE scid (Data BINARY(16)); INSERT INTO scid VALUES (" +
-                 std::string("X'") + kCountingHex + "')");
+  stored.Execute("CREATE TABLE scid (Data BINARY(16));\nINSERT INTO scid VALUES (X'" +
+                 std::string(kCountingHex) + "')");
   Grant(stored);
   EXPECT_EQ(stored.RunGuid(2).out, NoNoDialogue(kCountingText));
 }
