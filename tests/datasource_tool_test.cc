@@ -2,6 +2,7 @@
 // orvantis-datasource, the administrator's tool, and the program on what it sets up.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,21 @@ TEST(DataSourceToolTest, SetsUpADataSourceThatTheProgramUses) {
 
   RunResult show = sandbox.RunDataSourceTool({"show", "Orvantis"});
   EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
+  // The table's key refuses a second record, from any writer.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/scid.db").c_str(), &db), SQLITE_OK);
+  const char* seconds[] = {"INSERT INTO scid (Data) VALUES (zeroblob(16))",
+                           "INSERT INTO scid VALUES (zeroblob(16), 2)"};
+  for (const char* second : seconds) {
+    EXPECT_EQ(sqlite3_exec(db, second, nullptr, nullptr, nullptr), SQLITE_CONSTRAINT) << second;
+  }
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM scid", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  EXPECT_EQ(sandbox.RunGuid("").out, first.out);
 }
 
 // A wrong command line: one line that says why, a pointer to --help, exit 2,

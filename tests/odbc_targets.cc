@@ -157,10 +157,14 @@ class PostgresqlTarget : public OdbcTarget {
   }
   void ForgetPasswords() override { unlink((sandbox().dir() / "home/.pgpass").c_str()); }
 
-  // Every record gets the key 1: the run's insert waits for the other one's,
-  // and the server ends it in a serialization failure at the other's commit.
+  // Every record gets the key 1 (a table with a primary key has its own): the
+  // run's insert waits for the other one's, and the server ends it in a
+  // serialization failure at the other's commit.
   std::unique_ptr<OtherWrite> StartOtherWrite(const std::string& hex) override {
-    db_.Execute("ALTER TABLE scid ADD COLUMN id int PRIMARY KEY DEFAULT 1");
+    db_.Execute(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_index WHERE indrelid = 'scid'::regclass "
+        "AND indisprimary) THEN ALTER TABLE scid ADD COLUMN id int PRIMARY KEY DEFAULT 1; "
+        "END IF; END $$");
     return std::make_unique<PostgresqlWrite>(db_, Render(hex));
   }
 

@@ -136,21 +136,28 @@ TEST_P(OdbcDriverTest, AnEmptyTableGetsOneFreshGuidThatLaterRunsShow) {
 }
 
 // Another program's transaction stores the first record while this run is on
-// its way to store its own: the run waits or collides, rolls back, looks
-// again, and shows the other program's GUID.
+// its way to store its own: the run waits or collides (on the table with a
+// one-record key, the key may refuse its insert), rolls back, looks again,
+// and shows the other program's GUID.
 TEST_P(OdbcDriverTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
-  auto target = OdbcTarget::Make(GetParam());
-  target->Execute(kData);
-  target->Grant("SELECT, INSERT");
-  target->UseDsn("orvantis_test", kOdbcUserPassword);
-  auto other = target->StartOtherWrite("{ones}");
-  Child run(target->GuidRun(""));
-  other->WaitUntilBlocked(run.pid());
-  other->Commit();
-  RunResult result = run.Wait();
-  EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n");
+  const char* tables[] = {
+      "CREATE TABLE scid (Data {bin})",
+      "CREATE TABLE scid (Data {bin}, Slot INT NOT NULL DEFAULT 1 PRIMARY KEY CHECK (Slot = 1))",
+  };
+  for (const char* table : tables) {
+    auto target = OdbcTarget::Make(GetParam());
+    target->Execute(table);
+    target->Grant("SELECT, INSERT");
+    target->UseDsn("orvantis_test", kOdbcUserPassword);
+    auto other = target->StartOtherWrite("{ones}");
+    Child run(target->GuidRun(""));
+    other->WaitUntilBlocked(run.pid());
+    other->Commit();
+    RunResult result = run.Wait();
+    EXPECT_EQ(result.out, NoNoDialogue(kOnesText)) << table;
+    EXPECT_EQ(result.err, "") << table;
+    EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n") << table;
+  }
 }
 
 // A table of that name elsewhere (another schema, another database) does not
@@ -253,6 +260,9 @@ TEST_P(OdbcDriverTest, TheDataSourceToolSetsUpAnOdbcTable) {
   EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
   RunResult list = sandbox.RunDataSourceTool({"list"});
   EXPECT_EQ(list.out, "Orvantis\tODBC\tDSN=orvantis_test\t" + sandbox.DataSourceFile() + "\n");
+  // The table's key refuses a second record, from any writer.
+  EXPECT_THROW(target->Execute("INSERT INTO scid (Data) VALUES ({ones})"), std::runtime_error);
+  EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcDriverTest, ::testing::ValuesIn(kOdbcDrivers),

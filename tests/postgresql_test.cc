@@ -269,8 +269,10 @@ TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
   EXPECT_TRUE(std::regex_match(guid, kFreshGuid)) << first.out;
   RunResult show = sandbox.RunDataSourceTool({"show", "Orvantis"});
   EXPECT_NE(show.out.find("table scid.db: GUID " + guid + "\n"), std::string::npos) << show.out;
-  // The table holds 16 bytes or nothing.
+  // The table holds 16 bytes or nothing, and one record only.
   EXPECT_THROW(db.Execute("INSERT INTO scid VALUES ('\\x00')"), std::runtime_error);
+  EXPECT_THROW(db.Execute("INSERT INTO scid VALUES (NULL)"), std::runtime_error);
+  EXPECT_THROW(db.Execute("INSERT INTO scid VALUES (NULL, 2)"), std::runtime_error);
 }
 
 }  // namespace

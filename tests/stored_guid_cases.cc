@@ -126,6 +126,17 @@ std::vector<StoredGuidCase> MakeCases() {
         {"ODBC PostgreSQL", no_length},
         {"ODBC MariaDB", no_length}}},
       {"empty", {{kData}, {}}, StoresAFresh()},
+      // The table that guards its first record by a key that admits one record
+      // only: the program inserts Data alone, and the key takes its default.
+      {"empty_with_a_one_record_key_after_data",
+       {{kData, {.name = "Slot", .type = integer, .key = 1, .required = true, .fill = "1"}}, {}},
+       StoresAFresh(),
+       {{"Paradox", no_key}}},
+      {"stored_with_a_one_record_key_after_data",
+       {{kData, {.name = "Slot", .type = integer, .key = 1, .required = true, .fill = "1"}},
+        {{Counting(), "1"}}},
+       counting,
+       {{"Paradox", no_key}}},
       {"empty_with_a_numbered_key_and_a_filled_required_field",
        {{{.name = "id", .type = integer, .key = 1, .numbered = true},
          kData,

@@ -171,6 +171,23 @@ TEST(StoredGuidTest, AFileWithoutTheTableIsAFailure) {
             FailureDialogue("Table file " + sandbox.TablePath() + " holds no table named scid"));
 }
 
+// A key that refuses the insert means that another writer's record holds it;
+// where none shows (here a view whose trigger stores into a hidden table that
+// holds the key already), the refusal is the run's failure, never the null
+// GUID, and nothing is stored.
+TEST(StoredGuidTest, AKeyRefusalWithNoRecordToShowIsAFailure) {
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable(
+      "CREATE TABLE kept (k TEXT PRIMARY KEY, Data BLOB);"
+      "INSERT INTO kept VALUES ('one', NULL);"
+      "CREATE VIEW scid AS SELECT Data FROM kept WHERE k <> 'one';"
+      "CREATE TRIGGER keep INSTEAD OF INSERT ON scid BEGIN "
+      "INSERT INTO kept VALUES ('one', NEW.Data); END");
+  EXPECT_EQ(sandbox.RunGuid("").out, FailureDialogue("Cannot write table " + sandbox.TablePath() +
+                                                     ": UNIQUE constraint failed: kept.k"));
+  EXPECT_EQ(sandbox.Query("SELECT k, Data IS NULL FROM kept"), "one|1\n");
+}
+
 // A table in a folder that cannot be written reads as usual, unless SQLite
 // needs to write beside it to read at all: a hot journal of an interrupted
 // write to roll back, a WAL index to create. That is said, not "read-only".

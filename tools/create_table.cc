@@ -39,11 +39,16 @@ int CreateFileTable(const DataSource& source) {
   std::string error;
   if (code == SQLITE_OK) {
     // One 16-byte binary field; the check keeps other software from storing
-    // anything else in it.
+    // anything else in it. The key Slot, which every record takes by default
+    // as 1 and which admits 1 only, refuses a second record by itself, even
+    // from a writer that missed the write lock. INT, not INTEGER: a column
+    // declared INTEGER PRIMARY KEY is the row id, which takes a fresh number
+    // instead of the default.
     const char* sql =
         "PRAGMA synchronous=FULL;"
         "CREATE TABLE scid (Data BLOB CHECK (Data IS NULL OR "
-        "(typeof(Data) = 'blob' AND length(Data) = 16)))";
+        "(typeof(Data) = 'blob' AND length(Data) = 16)), "
+        "Slot INT NOT NULL DEFAULT 1 PRIMARY KEY CHECK (Slot = 1))";
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
       error = message != nullptr ? message : "unknown error";

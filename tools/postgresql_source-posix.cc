@@ -24,7 +24,9 @@ NewSource PostgresqlSource(const std::string& name, const CommandLine& line) {
 }
 
 // A server's GUID table: scid in the connection's search path, one binary field
-// that holds 16 bytes or nothing. A server that asks for a password gets it
+// that holds 16 bytes or nothing, and the key Slot that admits one record
+// only: a second run's insert is refused by the key, whatever isolation the
+// session runs at. A server that asks for a password gets it
 // from the program's login prompt.
 int CreatePostgresqlTable(const DataSource& source) {
   EngineServices services;
@@ -36,7 +38,8 @@ int CreatePostgresqlTable(const DataSource& source) {
   }
   postgresql::Execute(connection.get(),
                       "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
-                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16))");
+                          " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16), "
+                          "\"Slot\" integer NOT NULL DEFAULT 1 PRIMARY KEY CHECK (\"Slot\" = 1))");
   postgresql::ResultHandle schema =
       postgresql::Execute(connection.get(), "SELECT current_schema()");
   std::cout << "Created the empty GUID table " << table << " in schema "

@@ -24,6 +24,18 @@ std::string BinaryTypeName(const Link& link) {
   throw EDBEngineError("The ODBC driver has no binary type");
 }
 
+// The driver's name of its integer type. SQLite makes a column declared
+// INTEGER PRIMARY KEY the row id, which takes a fresh number instead of the
+// default: there the other spelling of its integer type.
+std::string IntegerTypeName(const Link& link, const Dialect& dialect) {
+  Statement statement(link);
+  statement.Check(SQLGetTypeInfo(statement.get(), SQL_INTEGER));
+  std::string name = statement.Fetch() ? statement.Text(1).value_or("") : "";
+  if (name.empty()) name = "INTEGER";
+  if (dialect.dbms.rfind("SQLite", 0) == 0 && name == "INTEGER") name = "INT";
+  return name;
+}
+
 }  // namespace
 
 std::string CreateGuidTable(const DataSource& source, const EngineServices& services) {
@@ -34,10 +46,16 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   if (DescribeTable(link, dialect, table).present) {
     throw EDBEngineError("Data source '" + source.name + "' already has a table " + table);
   }
+  // Data, then the key Slot, which every record takes by default as 1 and
+  // which admits 1 only: a second record is refused by the key, whatever
+  // isolation the driver gives and on every node of a cluster.
   std::string type = BinaryTypeName(link);
+  std::string slot_type = IntegerTypeName(link, dialect);
+  std::string slot = QuoteName(dialect, "Slot");
   Statement(link).Execute("CREATE TABLE " + QuoteName(dialect, table) + " (" +
-                          QuoteName(dialect, "Data") + " " + type + ")");
-  return table + " (Data " + type + ")";
+                          QuoteName(dialect, "Data") + " " + type + ", " + slot + " " + slot_type +
+                          " NOT NULL DEFAULT 1 PRIMARY KEY CHECK (" + slot + " = 1))");
+  return table + " (Data " + type + ", key Slot " + slot_type + ")";
 }
 
 }  // namespace orvantis::odbc

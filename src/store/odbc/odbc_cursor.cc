@@ -3,10 +3,13 @@
 // driver's autocommit mode; only an empty table is written, as a retried write
 // (store/retried_write.h) in one transaction: serializable where the driver
 // offers it, else at the strongest level that it offers. A serialization
-// failure, a deadlock or a lock that another run holds is a collision.
+// failure, a deadlock, a lock that another run holds, a key that refuses a
+// second record and a cluster's refusal of the commit are collisions.
 
 #include <optional>
 
+#include "store/odbc/odbc_cluster.h"
+#include "store/odbc/odbc_lost_race.h"
 #include "store/odbc/odbc_table.h"
 #include "store/read_back.h"
 #include "store/retried_write.h"
@@ -77,7 +80,8 @@ std::string OdbcCursor::FirstRecordQuery() const {
       columns = length.replace(slot, 2, column) + ", " + column;
     }
   }
-  return "SELECT " + columns + " FROM " + shape_.quoted_name + shape_.order_by;
+  return dialect_.causal_read + "SELECT " + columns + " FROM " + shape_.quoted_name +
+         shape_.order_by;
 }
 
 void OdbcCursor::ReadFirstRecord() {
@@ -127,6 +131,10 @@ bool OdbcCursor::StartWrite() {
     throw EDBEngineError(
         "The ODBC driver of this data source has no transactions, so the first "
         "record cannot be stored safely");
+  }
+  if (dialect_.multi_primary && !HasOneRecordKey(link_, shape_.name)) {
+    throw EDBEngineError(
+        KeylessTableRefusal(dialect_, shape_.quoted_name, !shape_.order_by.empty()));
   }
   if (dialect_.isolation != 0) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, dialect_.isolation);
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
@@ -184,7 +192,9 @@ void OdbcCursor::RunStep(const std::function<void()>& step) {
   try {
     step();
   } catch (const Failure& failure) {
-    if (IsWriteConflict(failure.Diagnostics())) throw WriteConflict(failure.Message());
+    if (IsWriteConflict(failure.Diagnostics()) || IsLostRace(failure.Diagnostics())) {
+      throw WriteConflict(failure.Message());
+    }
     if (IsReadOnlyRefusal(failure.Diagnostics())) {
       throw EDatabaseError("Cannot modify a read-only dataset");
     }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "store/odbc/odbc_cluster.h"
+
 namespace orvantis::odbc {
 
 namespace {
@@ -100,6 +102,7 @@ Dialect ReadDialect(Link& link) {
   for (const DurableCommit& commit : kDurableCommits) {
     if (StartsWith(dialect.dbms, commit.dbms)) dialect.durable_commit = commit.sql;
   }
+  ReadClusterTraits(link, &dialect);
   return dialect;
 }
 

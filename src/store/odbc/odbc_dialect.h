@@ -35,6 +35,12 @@ struct Dialect {
   // Run at the start of the first write so that its commit is durable even
   // where a setting relaxed it; "" where nothing is needed.
   std::string durable_commit;
+  // A node of a cluster in which every node takes writes (Galera): only a key
+  // guards the first write there (store/odbc/odbc_cluster.h).
+  bool multi_primary = false;
+  // Put before a read so that it sees what other nodes committed; "" where
+  // every read does.
+  std::string causal_read;
 };
 
 Dialect ReadDialect(Link& link);

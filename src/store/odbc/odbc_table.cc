@@ -195,6 +195,7 @@ TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& 
   }
   shape.present = true;
   const Found& table = found.front();
+  shape.name = table.name;
   shape.quoted_name = QuoteName(dialect, table.name);
   if (dialect.uses_schemas && !table.schema.empty()) {
     shape.quoted_name = QuoteName(dialect, table.schema) + "." + shape.quoted_name;

@@ -15,6 +15,7 @@ namespace orvantis::odbc {
 
 struct TableShape {
   bool present = false;
+  std::string name;         // as the catalog spells it
   std::string quoted_name;  // as statements name it: schema-qualified where schemas are used
   std::vector<FieldDef> fields;
   std::vector<SQLSMALLINT> types;  // per field: its SQL data type

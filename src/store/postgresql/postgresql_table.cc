@@ -106,11 +106,16 @@ void RefuseHiddenTable(PGconn* connection, const std::string& name) {
   }
 }
 
-// True when the first column is the one bytea column and there is no primary
-// key: the first record as stored, of that column alone.
-bool ReadAheadFits(const TableShape& shape) {
-  return shape.present && shape.order_by.empty() && !shape.is_bytes.empty() &&
-         std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 && shape.is_bytes[0];
+// True when the read ahead (`first_records`, at most two records as stored)
+// gave the first record: the first column is the one bytea column, and either
+// there is no primary key (the first record as stored, of that column alone)
+// or the table holds one record at most, which no order can put elsewhere (as
+// the table that guards its first record by a key: Data, then that key).
+bool ReadAheadFits(const TableShape& shape, const PGresult* first_records) {
+  bool usual_columns = shape.present && !shape.is_bytes.empty() &&
+                       std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 &&
+                       shape.is_bytes[0];
+  return usual_columns && (shape.order_by.empty() || PQntuples(first_records) <= 1);
 }
 
 // The shape that kDescribe's rows give for the table `name`.
@@ -159,7 +164,7 @@ DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& 
   // without quotes); it gives what FirstRecordQuery gives wherever
   // ReadAheadFits holds.
   const std::string read_ahead =
-      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 1";
+      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 2";
   // The description runs first, in the same transaction: its settings hold
   // for the read, and its rows stay when the read fails.
   std::vector<ResultHandle> results =
@@ -168,7 +173,7 @@ DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& 
     throw EDBEngineError(ErrorText(results[0].get(), connection));
   }
   DescribedTable described{ShapeOf(connection, name, quoted, results[0].get()), nullptr};
-  if (ReadAheadFits(described.shape) && Succeeded(results[1].get())) {
+  if (Succeeded(results[1].get()) && ReadAheadFits(described.shape, results[1].get())) {
     described.first_record = std::move(results[1]);
   }
   return described;

@@ -44,6 +44,13 @@ constexpr int kProgressEvery = 1000;  // virtual machine steps between looks at 
 
 bool IsReadOnlyError(int code) { return (code & 0xFF) == SQLITE_READONLY; }
 
+// A key that refused the new record: another writer's record holds it. Under
+// the write lock that the write takes first, only a writer that ignored the
+// lock (a file system whose locks do not reach every machine) gets there.
+bool IsKeyRefusal(int code) {
+  return code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE;
+}
+
 // The deadline of the statement that runs; looked at by SQLite's progress
 // handler, which ends the statement once it has passed.
 struct Deadline {
@@ -85,6 +92,7 @@ class SqliteCursor : public Cursor {
   void Execute(const std::string& sql, const std::string& doing);
   void ReadColumns();
   void ReadFirstRecord();
+  bool ShowWinner();
   void Release();
 
   std::string path_;
@@ -96,6 +104,7 @@ class SqliteCursor : public Cursor {
   std::vector<std::optional<FieldValue>> values_;  // of the first record, read on demand
   bool in_write_ = false;
   std::optional<std::pair<std::size_t, Binary16>> appended_;
+  std::string refused_by_key_;  // the engine's message when a key refused the insert
   Deadline deadline_;
 };
 
@@ -260,12 +269,21 @@ void SqliteCursor::Append(std::size_t field, const Binary16& guid) {
                              "write");
   sqlite3_bind_blob(insert.get(), 1, guid.data(), static_cast<int>(guid.size()), SQLITE_TRANSIENT);
   int code = Step(insert.get());
-  if (code != SQLITE_DONE) Fail("write", code);
+  if (IsKeyRefusal(code)) {
+    // Lost to another writer: its record is looked for at the commit.
+    refused_by_key_ = sqlite3_errmsg(db_);
+    insert.reset();
+    in_write_ = false;
+    Execute("ROLLBACK", "write");
+  } else if (code != SQLITE_DONE) {
+    Fail("write", code);
+  }
   appended_ = std::make_pair(field, guid);
 }
 
 bool SqliteCursor::Commit() {
   if (!appended_) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (!refused_by_key_.empty()) return ShowWinner();
   // Under the same write lock: what the table shows now is what it keeps. A
   // mismatch leaves the write to Close(), which rolls it back.
   ReadFirstRecord();
@@ -276,6 +294,18 @@ bool SqliteCursor::Commit() {
   in_write_ = false;
   appended_.reset();
   return true;  // the write lock was held since the empty test
+}
+
+// After a key refused the insert: the record that holds the key is the
+// current record, and nothing of this write is stored. A key that refuses the
+// only record (the table is still empty) is a plain failure.
+bool SqliteCursor::ShowWinner() {
+  std::string why = std::move(refused_by_key_);
+  refused_by_key_.clear();
+  appended_.reset();
+  ReadFirstRecord();
+  if (!has_record_) throw EDBEngineError("Cannot write table " + path_ + ": " + why);
+  return false;
 }
 
 void SqliteCursor::Close() {
