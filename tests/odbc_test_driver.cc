@@ -17,8 +17,9 @@
 //   Isolation=LEVEL,...   the levels offered (read-uncommitted, read-committed,
 //                         repeatable-read, serializable); the first is the
 //                         default. Without it: read-committed,serializable.
-//   Fail=STEP,...         these calls fail (HY000) and change nothing: commit,
-//                         rollback (SQLEndTran), disconnect (SQLDisconnect)
+//   Fail=STEP[:STATE],... these calls fail (SQLSTATE HY000 or STATE) and
+//                         change nothing: commit, rollback (SQLEndTran),
+//                         disconnect (SQLDisconnect)
 //
 // A disconnect drops what the open transaction holds, as a server does when
 // its client goes; the journal then gets "disconnect in a transaction".
@@ -100,12 +101,15 @@ struct Connection : Object {
   SQLUINTEGER offered = SQL_TXN_READ_COMMITTED | SQL_TXN_SERIALIZABLE;
   SQLUINTEGER level = SQL_TXN_READ_COMMITTED;
 
-  bool Fails(const std::string& step) {
+  // The SQLSTATE with which `step` fails, "" when it does not.
+  std::string Fails(const std::string& step) {
     std::istringstream list(settings["Fail"]);
-    for (std::string name; std::getline(list, name, ',');) {
-      if (name == step) return true;
+    for (std::string entry; std::getline(list, entry, ',');) {
+      std::string::size_type colon = entry.find(':');
+      if (entry.substr(0, colon) != step) continue;
+      return colon == std::string::npos ? "HY000" : entry.substr(colon + 1);
     }
-    return false;
+    return "";
   }
 
   void Journal(const std::string& line) {
@@ -341,7 +345,9 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMAL
 
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
   return Call<Connection>(handle, [&](Connection& connection) -> SQLRETURN {
-    if (connection.Fails("disconnect")) return connection.Fail("HY000", "disconnect refused");
+    if (std::string state = connection.Fails("disconnect"); !state.empty()) {
+      return connection.Fail(state, "disconnect refused");
+    }
     if (!connection.autocommit) connection.Journal("disconnect in a transaction");
     connection.pending = connection.committed;
     return SQL_SUCCESS;
@@ -403,8 +409,8 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT com
   if (type != SQL_HANDLE_DBC) return SQL_ERROR;
   return Call<Connection>(handle, [&](Connection& connection) -> SQLRETURN {
     bool commit = completion == SQL_COMMIT;
-    if (connection.Fails(commit ? "commit" : "rollback")) {
-      return connection.Fail("HY000", commit ? "commit refused" : "rollback refused");
+    if (std::string state = connection.Fails(commit ? "commit" : "rollback"); !state.empty()) {
+      return connection.Fail(state, commit ? "commit refused" : "rollback refused");
     }
     connection.EndTransaction(commit);
     return SQL_SUCCESS;

@@ -110,9 +110,10 @@ TEST(OdbcTestDriverTest, ADriverWithoutTransactionsStoresNothing) {
   EXPECT_EQ(source.Journal(), "");
 }
 
-// A first write whose commit fails is rolled back; where the rollback fails
-// too, the connection is closed with the transaction open, so that the server
-// drops it: autocommit is never switched on over it, which would commit it.
+// A first write whose commit fails is rolled back (a conflict, 40001, to be
+// tried again); where the rollback fails too, the connection is closed with
+// the transaction open, so that the server drops it: autocommit is never
+// switched on over it, which would commit it.
 TEST(OdbcTestDriverTest, AFailedRollbackNeverCommits) {
   struct Case {
     std::string fail;
@@ -124,6 +125,7 @@ TEST(OdbcTestDriverTest, AFailedRollbackNeverCommits) {
   const Case cases[] = {
       {"commit", "[test driver]commit refused", "rollback at serializable\n"},
       {"commit,rollback", no_rollback, "disconnect in a transaction\n"},
+      {"commit:40001,rollback", no_rollback, "disconnect in a transaction\n"},
       {"commit,rollback,disconnect",
        no_rollback + "\nNor could it close the connection: [test driver]disconnect refused", ""},
   };
