@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mariadb_server.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -9,9 +10,13 @@ namespace orvantis::test {
 
 namespace {
 
+// The fixture's state file; a test run of another server of its own names
+// that one's in $ORVANTIS_MARIADB_STATE.
 MariadbServer ReadState() {
-  std::ifstream in(ORVANTIS_MARIADB_STATE);
-  if (!in) throw std::runtime_error("no MariaDB server: " ORVANTIS_MARIADB_STATE " is missing");
+  const char* named = std::getenv("ORVANTIS_MARIADB_STATE");
+  const std::string path = named != nullptr ? named : ORVANTIS_MARIADB_STATE;
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("no MariaDB server: " + path + " is missing");
   MariadbServer server;
   for (std::string line; std::getline(in, line);) {
     std::string::size_type eq = line.find('=');

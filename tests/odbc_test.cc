@@ -311,6 +311,45 @@ TEST(OdbcTest, WithoutTheModuleADsnIsAnUnknownDataSource) {
   EXPECT_EQ(target->RunGuid().out, kCountingShown);
 }
 
+// psqlODBC: the table is the one that the server finds for the unqualified
+// name, in the first schema of the search path that holds one. Here the user
+// has a schema of its own name, which the default search path names first.
+TEST(OdbcTest, PsqlodbcFindsTheTableWhereTheServerFindsItsName) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string shown;  // "" for a fresh GUID, stored in public.scid
+  };
+  const std::string own_schema = "CREATE SCHEMA orvantis AUTHORIZATION orvantis;\n";
+  const std::string in_public =
+      "CREATE TABLE public.scid (Data bytea);\n"
+      "GRANT SELECT, INSERT ON public.scid TO orvantis;\n";
+  const Case cases[] = {
+      {"a record in public", own_schema + in_public + "INSERT INTO public.scid VALUES ({counting})",
+       kCountingShown},
+      {"empty in public", own_schema + in_public, ""},
+      {"in both schemas",
+       own_schema + in_public +
+           "INSERT INTO public.scid VALUES ({counting});\n"
+           "CREATE TABLE orvantis.scid (Data bytea);\nINSERT INTO orvantis.scid VALUES ({ones});\n"
+           "GRANT SELECT ON orvantis.scid TO orvantis",
+       NoNoDialogue(kOnesText)},
+  };
+  for (const Case& c : cases) {
+    auto target = OdbcTarget::Make(OdbcDriver::kPostgresql);
+    target->Execute(c.sql);
+    target->UseDsn("orvantis_test", kOdbcUserPassword);
+    RunResult run = target->RunGuid();
+    EXPECT_EQ(run.err, "") << c.name;
+    if (!c.shown.empty()) {
+      EXPECT_EQ(run.out, c.shown) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(ShownGuid(run), kFreshGuid)) << c.name << ": " << run.out;
+    EXPECT_EQ(target->Query("SELECT count(*) FROM public.scid"), "1\n") << c.name;
+  }
+}
+
 class OdbcLoginTest : public ::testing::TestWithParam<OdbcDriver> {};
 
 // What each driver says for a wrong password typed at the prompt.

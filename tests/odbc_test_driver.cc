@@ -17,6 +17,12 @@
 //   Isolation=LEVEL,...   the levels offered (read-uncommitted, read-committed,
 //                         repeatable-read, serializable); the first is the
 //                         default. Without it: read-committed,serializable.
+//   Fail=STEP[:STATE],... these calls fail (SQLSTATE HY000 or STATE) and
+//                         change nothing: commit, rollback (SQLEndTran),
+//                         disconnect (SQLDisconnect)
+//
+// A disconnect drops what the open transaction holds, as a server does when
+// its client goes; the journal then gets "disconnect in a transaction".
 //
 // It is a driver as unixODBC sees one: it exports the ODBC 3 functions and
 // never calls them itself (an exported name would bind to the driver
@@ -95,6 +101,22 @@ struct Connection : Object {
   SQLUINTEGER offered = SQL_TXN_READ_COMMITTED | SQL_TXN_SERIALIZABLE;
   SQLUINTEGER level = SQL_TXN_READ_COMMITTED;
 
+  // The SQLSTATE with which `step` fails, "" when it does not.
+  std::string Fails(const std::string& step) {
+    std::istringstream list(settings["Fail"]);
+    for (std::string entry; std::getline(list, entry, ',');) {
+      std::string::size_type colon = entry.find(':');
+      if (entry.substr(0, colon) != step) continue;
+      return colon == std::string::npos ? "HY000" : entry.substr(colon + 1);
+    }
+    return "";
+  }
+
+  void Journal(const std::string& line) {
+    if (!settings["Journal"].empty())
+      std::ofstream(settings["Journal"], std::ios::app) << line << "\n";
+  }
+
   void Configure(const std::string& text) {
     std::istringstream in(text);
     for (std::string pair; std::getline(in, pair, ';');) {
@@ -132,9 +154,7 @@ struct Connection : Object {
 
   void EndTransaction(bool commit) {
     Finish(commit);
-    if (settings["Journal"].empty()) return;
-    std::ofstream(settings["Journal"], std::ios::app)
-        << (commit ? "commit" : "rollback") << " at " << LevelName(level) << "\n";
+    Journal(std::string(commit ? "commit" : "rollback") + " at " + LevelName(level));
   }
 };
 
@@ -304,6 +324,15 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT 
   return CopyText(diagnostic.message, message, size, length);
 }
 
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+                                  SQLSMALLINT field, SQLPOINTER value, SQLSMALLINT, SQLSMALLINT*) {
+  Object* object = ObjectOf(type, handle);
+  if (object == nullptr) return SQL_INVALID_HANDLE;
+  if (record != 0 || field != SQL_DIAG_NUMBER) return SQL_ERROR;
+  *static_cast<SQLINTEGER*>(value) = static_cast<SQLINTEGER>(object->diagnostics.size());
+  return SQL_SUCCESS;
+}
+
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMALLINT in_length,
                                    SQLCHAR* out, SQLSMALLINT out_size, SQLSMALLINT* out_length,
                                    SQLUSMALLINT) {
@@ -314,7 +343,16 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMAL
   });
 }
 
-SQLRETURN SQL_API SQLDisconnect(SQLHDBC) { return SQL_SUCCESS; }
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
+  return Call<Connection>(handle, [&](Connection& connection) -> SQLRETURN {
+    if (std::string state = connection.Fails("disconnect"); !state.empty()) {
+      return connection.Fail(state, "disconnect refused");
+    }
+    if (!connection.autocommit) connection.Journal("disconnect in a transaction");
+    connection.pending = connection.committed;
+    return SQL_SUCCESS;
+  });
+}
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
                              SQLSMALLINT* length) {
@@ -370,7 +408,11 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
   if (type != SQL_HANDLE_DBC) return SQL_ERROR;
   return Call<Connection>(handle, [&](Connection& connection) -> SQLRETURN {
-    connection.EndTransaction(completion == SQL_COMMIT);
+    bool commit = completion == SQL_COMMIT;
+    if (std::string state = connection.Fails(commit ? "commit" : "rollback"); !state.empty()) {
+      return connection.Fail(state, commit ? "commit refused" : "rollback refused");
+    }
+    connection.EndTransaction(commit);
     return SQL_SUCCESS;
   });
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the tested drivers never do, through the tests' own driver
 // (odbc_test_driver.cc) behind the real unixODBC driver manager: a length
-// that the driver cannot tell, no transactions, no serializable level.
+// that the driver cannot tell, no transactions, no serializable level, a
+// commit, a rollback or a disconnect that fails.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -107,6 +108,35 @@ TEST(OdbcTestDriverTest, ADriverWithoutTransactionsStoresNothing) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(source.Table(), "");
   EXPECT_EQ(source.Journal(), "");
+}
+
+// A first write whose commit fails is rolled back (a conflict, 40001, to be
+// tried again); where the rollback fails too, the connection is closed with
+// the transaction open, so that the server drops it: autocommit is never
+// switched on over it, which would commit it.
+TEST(OdbcTestDriverTest, AFailedRollbackNeverCommits) {
+  struct Case {
+    std::string fail;
+    std::string shown;
+    std::string journal;
+  };
+  const std::string no_rollback =
+      "The ODBC driver could not roll the first write back: [test driver]rollback refused";
+  const Case cases[] = {
+      {"commit", "[test driver]commit refused", "rollback at serializable\n"},
+      {"commit,rollback", no_rollback, "disconnect in a transaction\n"},
+      {"commit:40001,rollback", no_rollback, "disconnect in a transaction\n"},
+      {"commit,rollback,disconnect",
+       no_rollback + "\nNor could it close the connection: [test driver]disconnect refused", ""},
+  };
+  for (const Case& c : cases) {
+    TestDriverSource source("", "Fail=" + c.fail);
+    RunResult run = source.Run();
+    EXPECT_EQ(run.out, FailureDialogue(c.shown)) << c.fail;
+    EXPECT_EQ(run.err, "") << c.fail;
+    EXPECT_EQ(source.Table(), "") << c.fail;
+    EXPECT_EQ(source.Journal(), c.journal) << c.fail;
+  }
 }
 
 }  // namespace

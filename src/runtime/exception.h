@@ -8,6 +8,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -52,6 +53,13 @@ class EDBEngineError : public EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;
   const char* Kind() const override { return "EDBEngineError"; }
+};
+
+// Memory that could not be had, in the program's own words, whichever side of
+// a module boundary ran out: a std::bad_alloc for every handler of one.
+class EOutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
 };
 
 }  // namespace orvantis

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "build_id.h"
+#include "runtime/exception.h"
 #include "runtime/module_abi.h"
 
 namespace orvantis {
@@ -32,10 +33,24 @@ std::string ModuleDirectory();
 const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol,
                                  const std::string& package);
 
+// Every table of functions across the boundary starts with its `version`,
+// read before any later member: a table of another version is refused instead
+// of called. `what` names the table's owner for the failure.
+template <typename Table>
+const Table* CheckedTable(const Table* table, const std::string& what) {
+  if (table != nullptr && table->version != ORV_INTERFACE_VERSION) {
+    throw Exception(what + " has a table of functions of interface version " +
+                    std::to_string(table->version) + ", not " +
+                    std::to_string(ORV_INTERFACE_VERSION));
+  }
+  return table;
+}
+
 // The module's table of functions, of the type that `symbol` promises.
 template <typename Methods>
 const Methods& LoadModule(const std::string& name, const char* symbol, const std::string& package) {
-  return *static_cast<const Methods*>(LoadModuleEntry(name, symbol, package).methods);
+  return *CheckedTable(static_cast<const Methods*>(LoadModuleEntry(name, symbol, package).methods),
+                       "Module " + name);
 }
 
 }  // namespace orvantis

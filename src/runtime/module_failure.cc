@@ -63,7 +63,7 @@ void RaiseFailure(const OrvFailure& failure) {
     case ORV_FAILURE_ENGINE:
       throw EDBEngineError(std::move(message));
     case ORV_FAILURE_OUT_OF_MEMORY:
-      throw std::bad_alloc();
+      throw EOutOfMemory();
     default:
       throw Exception(std::move(message));
   }

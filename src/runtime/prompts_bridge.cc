@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "runtime/module.h"
+
 namespace orvantis {
 
 namespace {
@@ -58,7 +60,7 @@ OrvStatus ExportedPrompts::AskTable(void* context, const char* table, int again,
 
 bool ImportedPrompts::AskLoginPassword(std::string_view data_source, std::string_view user,
                                        Secret* password) {
-  if (table_ == nullptr) return false;
+  if (CheckedTable(table_, "The prompts") == nullptr) return false;
   OrvSecretSink sink{password, &AppendToSecret};
   int answered = 0;
   const std::string name(data_source), user_name(user);
@@ -70,7 +72,7 @@ bool ImportedPrompts::AskLoginPassword(std::string_view data_source, std::string
 }
 
 bool ImportedPrompts::AskTablePassword(std::string_view table, bool again, Secret* password) {
-  if (table_ == nullptr) return false;
+  if (CheckedTable(table_, "The prompts") == nullptr) return false;
   OrvSecretSink sink{password, &AppendToSecret};
   int answered = 0;
   const std::string name(table);

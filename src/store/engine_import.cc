@@ -25,22 +25,43 @@ class PromptsForModule {
   std::unique_ptr<ExportedPrompts> exported_;
 };
 
+// A handle whose table is of another version is not released: its release
+// cannot be trusted either.
 struct CursorReleaser {
-  void operator()(OrvCursor* cursor) const { cursor->methods->release(cursor); }
+  void operator()(OrvCursor* cursor) const {
+    if (cursor->methods != nullptr && cursor->methods->version == ORV_INTERFACE_VERSION) {
+      cursor->methods->release(cursor);
+    }
+  }
 };
 using CursorHandle = std::unique_ptr<OrvCursor, CursorReleaser>;
 
 struct ConnectionReleaser {
-  void operator()(OrvConnection* connection) const { connection->methods->release(connection); }
+  void operator()(OrvConnection* connection) const {
+    if (connection->methods != nullptr && connection->methods->version == ORV_INTERFACE_VERSION) {
+      connection->methods->release(connection);
+    }
+  }
 };
 using ConnectionHandle = std::unique_ptr<OrvConnection, ConnectionReleaser>;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
+// A module's object, owned from the moment its call returns it, so that
+// nothing that fails afterwards leaks it. Its table's version is read before
+// anything else of it.
+template <typename Handle>
+Handle Own(typename Handle::pointer object) {
+  Handle handle(object);
+  if (object == nullptr) throw EDBEngineError("The engine returned no object");
+  CheckedTable(object->methods, "An engine's object");
+  return handle;
+}
+
 class ImportedCursor : public Cursor {
  public:
-  ImportedCursor(OrvCursor* handle, std::shared_ptr<PromptsForModule> prompts)
-      : prompts_(std::move(prompts)), handle_(handle) {
+  ImportedCursor(CursorHandle handle, std::shared_ptr<PromptsForModule> prompts)
+      : prompts_(std::move(prompts)), handle_(std::move(handle)) {
     size_t count = 0;
     Call([&](OrvFailure* f) { return m().field_count(handle_.get(), &count, f); });
     for (size_t i = 0; i < count; ++i) {
@@ -105,8 +126,8 @@ class ImportedCursor : public Cursor {
 
 class ImportedConnection : public Connection {
  public:
-  ImportedConnection(OrvConnection* handle, std::shared_ptr<PromptsForModule> prompts)
-      : prompts_(std::move(prompts)), handle_(handle) {}
+  ImportedConnection(ConnectionHandle handle, std::shared_ptr<PromptsForModule> prompts)
+      : prompts_(std::move(prompts)), handle_(std::move(handle)) {}
 
   bool TableExists(const std::string& table_name) override {
     int exists = 0;
@@ -122,7 +143,8 @@ class ImportedConnection : public Connection {
     CheckedCall([&](OrvFailure* f) {
       return handle_->methods->open_table(handle_.get(), table_name.c_str(), &cursor, f);
     });
-    return std::make_unique<ImportedCursor>(cursor, prompts_);
+    CursorHandle owned = Own<CursorHandle>(cursor);
+    return std::make_unique<ImportedCursor>(std::move(owned), prompts_);
   }
 
  private:
@@ -143,7 +165,8 @@ std::unique_ptr<Connection> EngineModule::Connect(const DataSource& source,
   CheckedCall([&](OrvFailure* f) {
     return methods_->connect(&c_source, prompts->Table(), &connection, f);
   });
-  return std::make_unique<ImportedConnection>(connection, std::move(prompts));
+  ConnectionHandle owned = Own<ConnectionHandle>(connection);
+  return std::make_unique<ImportedConnection>(std::move(owned), std::move(prompts));
 }
 
 std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
@@ -154,7 +177,8 @@ std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
   CheckedCall([&](OrvFailure* f) {
     return methods_->open_file(path.c_str(), prompts->Table(), &cursor, f);
   });
-  return std::make_unique<ImportedCursor>(cursor, std::move(prompts));
+  CursorHandle owned = Own<CursorHandle>(cursor);
+  return std::make_unique<ImportedCursor>(std::move(owned), std::move(prompts));
 }
 
 bool EngineModule::FindDataSource(const std::string& name, std::string* spelled) const {

@@ -2,9 +2,13 @@
 // The open table of an ODBC data source. The first record is read in the
 // driver's autocommit mode; only an empty table is written, as a retried write
 // (store/retried_write.h) in one transaction: serializable where the driver
-// offers it, else at the strongest level that it offers. A serialization
-// failure, a deadlock, a lock that another run holds, a key that refuses a
-// second record and a cluster's refusal of the commit are collisions.
+// offers it, else at the strongest level that it offers; set for that
+// transaction alone where the database's SQL can (a pooler hands the session on
+// to other clients). A serialization failure, a deadlock, a lock that another
+// run holds, a key that refuses a second record and a cluster's refusal of the
+// commit are collisions. A transaction that cannot be rolled back is never
+// left to autocommit (switching it on commits what is open): the connection is
+// closed instead, so that the server drops it.
 
 #include <optional>
 
@@ -54,7 +58,12 @@ class OdbcCursor : public RetriedWriteCursor {
   std::string FirstRecordQuery() const;
   void ReadFirstRecord();
   FieldValue ReadData(Statement& statement);
+  void SetIsolation();
   void EndWrite();
+  // Rolls back, or closes the connection when the driver cannot; the
+  // message of why the connection is no longer usable, "" when it is.
+  std::string RollBackOrDisconnect();
+  void RefuseLostLink() const;
 
   Link& link_;
   const Dialect& dialect_;
@@ -64,6 +73,7 @@ class OdbcCursor : public RetriedWriteCursor {
   bool has_record_ = false;
   std::vector<FieldValue> values_;
   bool writing_ = false;
+  std::string lost_;  // why the connection was closed; "" while it is usable
 };
 
 // Only the field Data travels, after its length where the database can tell
@@ -132,13 +142,19 @@ bool OdbcCursor::StartWrite() {
         "The ODBC driver of this data source has no transactions, so the first "
         "record cannot be stored safely");
   }
+  RefuseLostLink();
   if (dialect_.multi_primary && !HasOneRecordKey(link_, shape_.name)) {
     throw EDBEngineError(
         KeylessTableRefusal(dialect_, shape_.quoted_name, !shape_.order_by.empty()));
   }
-  if (dialect_.isolation != 0) link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, dialect_.isolation);
+  if (dialect_.transaction_isolation.empty() && dialect_.isolation != 0) {
+    link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, dialect_.isolation);
+  }
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
   writing_ = true;
+  if (!dialect_.transaction_isolation.empty()) {
+    Statement(link_).Execute(dialect_.transaction_isolation);
+  }
   std::string::size_type slot = dialect_.write_lock.find("%s");
   if (slot != std::string::npos) {
     std::string lock = dialect_.write_lock;
@@ -177,9 +193,29 @@ void OdbcCursor::FinishWrite(const NewRecord& record) {
 }
 
 void OdbcCursor::RollBack() {
-  if (!writing_) return;
-  SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK);
-  EndWrite();
+  if (writing_) RollBackOrDisconnect();
+}
+
+std::string OdbcCursor::RollBackOrDisconnect() {
+  writing_ = false;
+  SQLRETURN result = SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK);
+  if (SQL_SUCCEEDED(result)) {
+    // Nothing is open now: a driver that cannot switch back commits nothing,
+    // and the next write switches autocommit off again.
+    SQLSetConnectAttr(link_.get(), SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return "";
+  }
+  lost_ = "The ODBC driver could not roll the first write back: " +
+          DiagnosticText(ReadDiagnostics(SQL_HANDLE_DBC, link_.get()));
+  if (std::optional<std::vector<Diagnostic>> kept = link_.Disconnect()) {
+    lost_ += "\nNor could it close the connection: " + DiagnosticText(*kept);
+  }
+  return lost_;
+}
+
+void OdbcCursor::RefuseLostLink() const {
+  if (!lost_.empty()) throw EDBEngineError(lost_);
 }
 
 void OdbcCursor::EndWrite() {
@@ -205,9 +241,7 @@ void OdbcCursor::RunStep(const std::function<void()>& step) {
 void OdbcCursor::Close() {
   ForgetWrite();
   if (!writing_) return;
-  writing_ = false;
-  link_.EndTransaction(SQL_ROLLBACK);
-  link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+  if (!RollBackOrDisconnect().empty()) throw EDBEngineError(lost_);
 }
 
 }  // namespace

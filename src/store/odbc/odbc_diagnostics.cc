@@ -8,8 +8,12 @@ namespace orvantis::odbc {
 
 namespace {
 
+// A sign by code wherever the driver gives one: the SQLSTATE, and the
+// database's own error number where the SQLSTATE is too broad. Text only where
+// a driver gives nothing else, and then text that no translation changes.
 struct Sign {
   const char* state;    // nullptr: any SQLSTATE
+  long native;          // 0: any error number
   const char* message;  // nullptr: any message; else a part of it
 };
 
@@ -17,11 +21,20 @@ bool Shows(const std::vector<Diagnostic>& diagnostics, std::initializer_list<Sig
   return std::any_of(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& diagnostic) {
     return std::any_of(signs.begin(), signs.end(), [&](const Sign& sign) {
       return (sign.state == nullptr || diagnostic.state == sign.state) &&
+             (sign.native == 0 || diagnostic.native == sign.native) &&
              (sign.message == nullptr ||
               diagnostic.message.find(sign.message) != std::string::npos);
     });
   });
 }
+
+// MariaDB's (and MySQL's) error numbers, each with the SQLSTATE that the
+// server gives it: a number alone could be another driver's.
+constexpr long kMariadbLockWaitTimeout = 1205;    // ER_LOCK_WAIT_TIMEOUT, HY000
+constexpr long kMariadbDeadlock = 1213;           // ER_LOCK_DEADLOCK, 40001
+constexpr long kMariadbTableAccessDenied = 1142;  // ER_TABLEACCESS_DENIED_ERROR, 42000
+constexpr long kMariadbReadOnlyServer = 1290;     // ER_OPTION_PREVENTS_STATEMENT, HY000
+// SQLite's messages are never translated: its driver's are told by their text.
 
 std::string WithoutTrailingLineBreaks(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -61,25 +74,31 @@ std::string DiagnosticText(const std::vector<Diagnostic>& diagnostics) {
   return text.empty() ? "The ODBC driver reported a failure without a message" : text;
 }
 
+// MariaDB's refusal (1045) comes as 28000. psqlODBC reports every failed connection as 08001 with
+// libpq's message, which holds no SQLSTATE. libpq's refusal for want of a password starts with the
+// name of its function "fe_sendauth:", which no translation changes; the server's refusal of a
+// password is told by its text.
 bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"28000", nullptr},
-                             {"28P01", nullptr},
-                             {"08001", "fe_sendauth: no password supplied"},
-                             {"08001", "password authentication failed"}});
+  return Shows(diagnostics, {{"28000", 0, nullptr},
+                             {"28P01", 0, nullptr},
+                             {"08001", 0, "fe_sendauth:"},
+                             {"08001", 0, "password authentication failed"}});
 }
 
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"40001", nullptr},
-                             {"40P01", nullptr},
-                             {nullptr, "database is locked"},
-                             {nullptr, "Lock wait timeout exceeded"}});
+  return Shows(diagnostics, {{"40001", 0, nullptr},
+                             {"40P01", 0, nullptr},
+                             {"HY000", kMariadbLockWaitTimeout, nullptr},
+                             {"40001", kMariadbDeadlock, nullptr},
+                             {nullptr, 0, "database is locked"}});
 }
 
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"42501", nullptr},
-                             {"25006", nullptr},
-                             {"42000", "INSERT command denied"},
-                             {nullptr, "attempt to write a readonly database"}});
+  return Shows(diagnostics, {{"42501", 0, nullptr},
+                             {"25006", 0, nullptr},
+                             {"42000", kMariadbTableAccessDenied, nullptr},
+                             {"HY000", kMariadbReadOnlyServer, nullptr},
+                             {nullptr, 0, "attempt to write a readonly database"}});
 }
 
 }  // namespace orvantis::odbc

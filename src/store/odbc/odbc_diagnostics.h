@@ -2,7 +2,8 @@
 // What an ODBC driver says about a failed call (SQLGetDiagRec), and the signs
 // in it that the engine acts on: a refused login, a lost write conflict, a
 // table that may only be read. Drivers differ in how they say these things;
-// each sign lists what the tested drivers send.
+// each sign lists what the tested drivers send, by SQLSTATE and error number,
+// so that a server or a client library in another language gives the same.
 #pragma once
 
 #include <string>
@@ -25,18 +26,18 @@ std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handl
 std::string DiagnosticText(const std::vector<Diagnostic>& diagnostics);
 
 // The driver refused the login for a missing or wrong password: SQLSTATE
-// 28000 or 28P01 (MariaDB: 28000 "Access denied"); psqlODBC reports 08001 with
+// 28000 or 28P01 (MariaDB: 28000, error 1045); psqlODBC reports 08001 with
 // libpq's message.
 bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics);
 
 // Another program's transaction won: a serialization failure or deadlock
-// (40001, 40P01), the SQLite driver's "database is locked", MariaDB's lock wait
-// timeout.
+// (40001, 40P01; MariaDB 1213), the SQLite driver's "database is locked",
+// MariaDB's lock wait timeout (1205).
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics);
 
 // The database refused to change the table: no INSERT privilege (42501;
-// MariaDB 42000 "INSERT command denied"), a read-only transaction (25006), a
-// SQLite file that may only be read.
+// MariaDB 42000, error 1142), a read-only transaction (25006), a MariaDB
+// server that is read only (1290), a SQLite file that may only be read.
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace orvantis::odbc

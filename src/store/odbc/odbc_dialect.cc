@@ -2,6 +2,7 @@
 #include "store/odbc/odbc_dialect.h"
 
 #include <cstring>
+#include <utility>
 
 #include "store/odbc/odbc_cluster.h"
 
@@ -9,14 +10,18 @@ namespace orvantis::odbc {
 
 namespace {
 
-// The default schema, where the database's SQL can tell it. Elsewhere the
-// user's name is the default schema, as ODBC drivers commonly take it.
+// The default schema, where the database's SQL can tell it, and in a second
+// column whether the server takes writes at all where it can tell that in the
+// same query. Elsewhere the user's name is the default schema, as ODBC drivers
+// commonly take it.
 struct SchemaQuery {
   const char* dbms;  // a prefix of SQL_DBMS_NAME
   const char* sql;
 };
 constexpr SchemaQuery kSchemaQueries[] = {
-    {"PostgreSQL", "SELECT current_schema()"},
+    {"PostgreSQL",
+     "SELECT current_schema(), CASE WHEN pg_is_in_recovery() "
+     "OR current_setting('transaction_read_only') = 'on' THEN 'Y' ELSE 'N' END"},
     {"Microsoft SQL Server", "SELECT SCHEMA_NAME()"},
     {"DB2", "VALUES CURRENT SCHEMA"},
     {"Oracle", "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"},
@@ -43,19 +48,64 @@ constexpr DurableCommit kDurableCommits[] = {
      "THEN set_config('synchronous_commit', 'on', true) END"},
 };
 
+// The statement that sets the serializable level for one transaction.
+struct TransactionIsolation {
+  const char* dbms;
+  const char* sql;
+};
+constexpr TransactionIsolation kTransactionIsolations[] = {
+    // The transaction's first statement.
+    {"PostgreSQL", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"},
+    // Before the transaction's first statement: the next transaction only.
+    {"MariaDB", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"},
+    {"MySQL", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"},
+};
+
+// Where the server finds an unqualified table name: PostgreSQL along the
+// search path (to_regclass resolves as a statement would); SQL Server in the
+// user's default schema, then in dbo.
+struct TableSchema {
+  const char* dbms;
+  const char* sql;
+};
+constexpr TableSchema kTableSchemas[] = {
+    {"PostgreSQL",
+     "SELECT n.nspname FROM pg_catalog.pg_class c "
+     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+     "WHERE c.oid = pg_catalog.to_regclass(?)"},
+    {"Microsoft SQL Server",
+     "SELECT TOP 1 s.name FROM sys.schemas s "
+     "WHERE OBJECT_ID(QUOTENAME(s.name) + '.' + ?) IS NOT NULL "
+     "AND s.name IN (SCHEMA_NAME(), 'dbo') "
+     "ORDER BY CASE WHEN s.name = SCHEMA_NAME() THEN 0 ELSE 1 END"},
+};
+
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-std::string DefaultSchema(Link& link, const std::string& dbms) {
+// The default schema, and whether the server said that it takes no writes.
+std::pair<std::string, bool> DefaultSchema(Link& link, const std::string& dbms) {
   for (const SchemaQuery& query : kSchemaQueries) {
     if (!StartsWith(dbms, query.dbms)) continue;
     Statement statement(link);
     statement.Execute(query.sql);
-    if (!statement.Fetch()) return "";
-    return statement.Text(1).value_or("");
+    if (!statement.Fetch()) return {"", false};
+    std::string schema = statement.Text(1).value_or("");
+    SQLSMALLINT columns = 0;
+    statement.Check(SQLNumResultCols(statement.get(), &columns));
+    bool read_only = columns > 1 && statement.Text(2).value_or("N") == "Y";
+    return {schema, read_only};
   }
-  return link.InfoText(SQL_USER_NAME);
+  return {link.InfoText(SQL_USER_NAME), false};
+}
+
+template <typename Entry, std::size_t N>
+std::string ForDbms(const Entry (&entries)[N], const std::string& dbms) {
+  for (const Entry& entry : entries) {
+    if (StartsWith(dbms, entry.dbms)) return entry.sql;
+  }
+  return "";
 }
 
 std::string OctetLength(const Link& link) {
@@ -91,16 +141,20 @@ Dialect ReadDialect(Link& link) {
     dialect.catalog = link.CurrentCatalog();
   }
   dialect.uses_schemas = (link.InfoMask(SQL_SCHEMA_USAGE) & SQL_SU_DML_STATEMENTS) != 0;
-  if (dialect.uses_schemas) dialect.schema = DefaultSchema(link, dialect.dbms);
   dialect.read_only = link.InfoText(SQL_DATA_SOURCE_READ_ONLY) == "Y";
+  if (dialect.uses_schemas) {
+    auto [schema, server_read_only] = DefaultSchema(link, dialect.dbms);
+    dialect.schema = std::move(schema);
+    dialect.read_only = dialect.read_only || server_read_only;
+    dialect.table_schema = ForDbms(kTableSchemas, dialect.dbms);
+  }
   dialect.has_transactions = link.InfoShort(SQL_TXN_CAPABLE) != SQL_TC_NONE;
   dialect.isolation = StrongestIsolation(link.InfoMask(SQL_TXN_ISOLATION_OPTION));
   dialect.octet_length = OctetLength(link);
-  for (const WriteLock& lock : kWriteLocks) {
-    if (StartsWith(dialect.dbms, lock.dbms)) dialect.write_lock = lock.sql;
-  }
-  for (const DurableCommit& commit : kDurableCommits) {
-    if (StartsWith(dialect.dbms, commit.dbms)) dialect.durable_commit = commit.sql;
+  dialect.write_lock = ForDbms(kWriteLocks, dialect.dbms);
+  dialect.durable_commit = ForDbms(kDurableCommits, dialect.dbms);
+  if (dialect.isolation == SQL_TXN_SERIALIZABLE) {
+    dialect.transaction_isolation = ForDbms(kTransactionIsolations, dialect.dbms);
   }
   ReadClusterTraits(link, &dialect);
   return dialect;

@@ -19,7 +19,9 @@ struct Dialect {
   std::string catalog;  // the default catalog, "" where the driver has none
   std::string schema;   // the default schema, "" where the driver has none
   bool uses_schemas = false;
-  bool read_only = false;         // the driver opened the data source for reading only
+  // The driver opened the data source for reading only, or the server takes
+  // no writes (a hot standby).
+  bool read_only = false;
   bool has_transactions = false;  // SQL_TXN_CAPABLE
   // The strongest isolation level that the driver offers (SQL_TXN_...),
   // serializable where it can; 0 when it names none.
@@ -41,6 +43,16 @@ struct Dialect {
   // Put before a read so that it sees what other nodes committed; "" where
   // every read does.
   std::string causal_read;
+  // Sets the serializable level for the write's transaction alone, run first
+  // in it where the database's SQL has such a statement; "" where the level is
+  // set with SQL_ATTR_TXN_ISOLATION. Drivers turn that attribute into a
+  // setting of the session, which a pooler hands on to other clients while
+  // the program's own transaction runs on another server session.
+  std::string transaction_isolation;
+  // A query with one text parameter, a quoted table name, giving the schema
+  // where the server finds that name unqualified (none: no such table); ""
+  // where the default schema is where the table is looked for.
+  std::string table_schema;
 };
 
 Dialect ReadDialect(Link& link);

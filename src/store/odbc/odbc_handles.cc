@@ -68,6 +68,15 @@ void Link::EndTransaction(SQLSMALLINT completion) {
   Check(SQLEndTran(SQL_HANDLE_DBC, get(), completion), SQL_HANDLE_DBC, get());
 }
 
+std::optional<std::vector<Diagnostic>> Link::Disconnect() {
+  if (!connected_) return std::nullopt;
+  if (SQL_SUCCEEDED(SQLDisconnect(get()))) {
+    connected_ = false;
+    return std::nullopt;
+  }
+  return ReadDiagnostics(SQL_HANDLE_DBC, get());
+}
+
 Statement::Statement(const Link& link) : handle_(Allocate(SQL_HANDLE_STMT, link.get())) {}
 
 void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
@@ -83,6 +92,14 @@ void Statement::ExecuteWithBytes(const std::string& sql, SQLSMALLINT sql_type,
   SQLLEN length = static_cast<SQLLEN>(size);
   Check(SQLBindParameter(get(), 1, SQL_PARAM_INPUT, SQL_C_BINARY, sql_type, size, 0,
                          const_cast<std::uint8_t*>(bytes), length, &length));
+  Execute(sql);
+  Check(SQLFreeStmt(get(), SQL_RESET_PARAMS));
+}
+
+void Statement::ExecuteWithText(const std::string& sql, const std::string& text) {
+  SQLLEN length = static_cast<SQLLEN>(text.size());
+  Check(SQLBindParameter(get(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, text.size(), 0,
+                         const_cast<char*>(text.data()), length, &length));
   Execute(sql);
   Check(SQLFreeStmt(get(), SQL_RESET_PARAMS));
 }

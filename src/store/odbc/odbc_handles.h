@@ -83,6 +83,10 @@ class Link {
   std::string CurrentCatalog() const;
   // Ends the transaction; SQL_COMMIT or SQL_ROLLBACK.
   void EndTransaction(SQLSMALLINT completion);
+  // Closes the connection without ending its transaction, so that the server
+  // drops what the transaction holds. What the driver said when it would not
+  // close it: the connection then stays open, unused, until the process ends.
+  std::optional<std::vector<Diagnostic>> Disconnect();
 
  private:
   Handle<SQL_HANDLE_DBC> handle_;
@@ -100,6 +104,8 @@ class Statement {
   // Runs `sql` with one binary parameter of `sql_type`.
   void ExecuteWithBytes(const std::string& sql, SQLSMALLINT sql_type, const std::uint8_t* bytes,
                         std::size_t size);
+  // Runs `sql` with one text parameter.
+  void ExecuteWithText(const std::string& sql, const std::string& text);
   bool Fetch();
   // Closes the open result, if any.
   void Close();

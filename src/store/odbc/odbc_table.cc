@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace orvantis::odbc {
@@ -24,9 +25,22 @@ struct Found {
   std::string name;
 };
 
-std::vector<Found> FindTables(Link& link, const Dialect& dialect, const std::string& name) {
+// The schema where the server finds `name` unqualified, where the dialect can
+// ask; else the default schema. Nullopt when the server finds no such table.
+std::optional<std::string> SchemaOf(Link& link, const Dialect& dialect, const std::string& name) {
+  if (!dialect.uses_schemas) return "";
+  if (dialect.table_schema.empty()) return dialect.schema;
   Statement statement(link);
-  std::string schema = dialect.uses_schemas ? ExactPattern(dialect, dialect.schema) : "";
+  statement.ExecuteWithText(dialect.table_schema, QuoteName(dialect, name));
+  if (!statement.Fetch()) return std::nullopt;
+  return statement.Text(1);
+}
+
+std::vector<Found> FindTables(Link& link, const Dialect& dialect, const std::string& name) {
+  std::optional<std::string> found_in = SchemaOf(link, dialect, name);
+  if (!found_in) return {};
+  Statement statement(link);
+  std::string schema = dialect.uses_schemas ? ExactPattern(dialect, *found_in) : "";
   std::string pattern = ExactPattern(dialect, name);
   statement.Check(SQLTables(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
                             OptionalArgument(schema), SQL_NTS, Argument(pattern), SQL_NTS, nullptr,

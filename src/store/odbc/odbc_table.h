@@ -30,8 +30,10 @@ bool IsBinaryType(SQLSMALLINT type);
 // The field that holds the GUID: "Data" without regard to case.
 bool IsDataField(const std::string& name);
 
-// Looks the table up with SQLTables in the default catalog and schema. Absent
-// when nothing matches; more than one match is a failure.
+// Looks the table up with SQLTables in the default catalog, in the schema where
+// the server finds the name unqualified (where the dialect can ask, else the
+// default schema). Absent when nothing matches; more than one match is a
+// failure.
 TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name);
 
 // Opens a present table with its first record current. `link` and `dialect`
