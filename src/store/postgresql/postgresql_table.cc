@@ -12,28 +12,56 @@ namespace orvantis::postgresql {
 
 namespace {
 
-// One round trip: the name's table (to_regclass: NULL when the name finds
-// nothing), whether this session can add to it, its primary key and its
-// columns. The same trip turns synchronized scans off where the server has
-// them, so that a table without a key shows its first stored record, not
-// wherever another scan happens to be. Few catalogs are joined: planning a
-// join of catalogs is most of the time that a new session spends on this.
-constexpr const char* kDescribe = R"(
-SELECT r.oid IS NOT NULL,
-       current_setting('transaction_read_only') = 'on'
-         OR NOT has_any_column_privilege(r.oid, 'INSERT'),
-       CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL
-            THEN set_config('synchronize_seqscans', 'off', false) END,
-       (SELECT i.indkey::text FROM pg_catalog.pg_index i
-         WHERE i.indrelid = r.oid AND i.indisprimary),
-       a.attnum, a.attname, a.atttypid = 'pg_catalog.bytea'::pg_catalog.regtype,
-       pg_catalog.format_type(a.atttypid, a.atttypmod),
-       a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '',
-       a.attgenerated <> ''
-  FROM (SELECT pg_catalog.to_regclass($1) AS oid) r
-  LEFT JOIN pg_catalog.pg_attribute a
-         ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
- ORDER BY a.attnum)";
+// On a session that has just started, the server spends most of a catalog
+// query's time on the catalogs themselves: it loads and plans over pg_attribute
+// or pg_index, which nothing else in the run needs, and that costs about twice
+// the whole of a plain SELECT of the table. The row description of a parsed
+// SELECT (Parse and Describe) gives the columns' names and types without any
+// planning, and the settings come from functions that read the server's
+// caches; the catalogs are asked only where a write or an unusual table needs
+// what the row description cannot tell.
+
+constexpr Oid kByteaOid = 17;
+
+// Settings asked with the description: whether the server is a standby, and
+// synchronized scans turned off where the server has them (for the rest of the
+// session), so that a table without a key shows its first stored record, not
+// wherever another scan happens to be. Only what the server's version has.
+std::string SettingsQuery(int server_version) {
+  std::string in_recovery = server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false";
+  std::string scans = server_version >= 90600
+                          ? "CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
+                            "THEN set_config('synchronize_seqscans', 'off', false) END"
+                          : "NULL";
+  return "SELECT " + in_recovery + ", " + scans;
+}
+
+// The present table's columns from the catalogs, with what the row description
+// cannot give: whether this session can add to the table, its primary key, and
+// which columns a new record must fill or cannot set. Identity columns (from
+// version 10) and generated columns (from 12) are asked only of servers that
+// have them, and older servers have no such columns to miss.
+std::string CatalogQuery(int server_version) {
+  std::string required = "a.attnotnull AND NOT a.atthasdef";
+  if (server_version >= 100000) required += " AND a.attidentity = ''";
+  std::string generated = "false";
+  if (server_version >= 120000) {
+    required += " AND a.attgenerated = ''";
+    generated = "a.attgenerated <> ''";
+  }
+  std::string may_insert = server_version >= 80400 ? "has_any_column_privilege(r.oid, 'INSERT')"
+                                                   : "has_table_privilege(r.oid, 'INSERT')";
+  return "SELECT current_setting('transaction_read_only') = 'on' OR NOT " + may_insert +
+         ", (SELECT i.indkey::text FROM pg_catalog.pg_index i"
+         " WHERE i.indrelid = r.oid AND i.indisprimary),"
+         " a.attnum, a.attname, a.atttypid = 'pg_catalog.bytea'::pg_catalog.regtype,"
+         " pg_catalog.format_type(a.atttypid, a.atttypmod), " +
+         required + ", " + generated +
+         " FROM (SELECT $1::pg_catalog.regclass AS oid) r"
+         " LEFT JOIN pg_catalog.pg_attribute a"
+         " ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped"
+         " ORDER BY a.attnum";
+}
 
 // A search path leaves out the schemas that the user may not use, so a table
 // there looks absent. Asked only when the table is not found: a schema named
@@ -49,18 +77,7 @@ SELECT n.nspname
         OR n.nspname = current_user)
  LIMIT 1)";
 
-enum Column {
-  kPresent,
-  kReadOnly,
-  kSettings,
-  kKey,
-  kNumber,
-  kField,
-  kIsBytes,
-  kType,
-  kRequired,
-  kGenerated
-};
+enum CatalogColumn { kReadOnly, kKey, kNumber, kField, kIsBytes, kType, kRequired, kGenerated };
 
 bool Flag(const PGresult* result, int row, int column) {
   return !PQgetisnull(result, row, column) && *PQgetvalue(result, row, column) == 't';
@@ -84,14 +101,19 @@ std::string OrderBy(PGconn* connection, const std::string& key,
   return order_by;
 }
 
-}  // namespace
-
-std::string ServerTableName(const std::string& table_name) {
-  std::string::size_type dot = table_name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
+// The name that format_type gives a whole-number type, or null for any other.
+const char* WholeNumberName(Oid type) {
+  switch (type) {
+    case 20:
+      return "bigint";
+    case 21:
+      return "smallint";
+    case 23:
+      return "integer";
+    default:
+      return nullptr;
+  }
 }
-
-namespace {
 
 void RefuseHiddenTable(PGconn* connection, const std::string& name) {
   ResultHandle hidden = Execute(connection, kHiddenSchema, {{name}});
@@ -100,23 +122,59 @@ void RefuseHiddenTable(PGconn* connection, const std::string& name) {
   }
 }
 
-// True when the first column is the one bytea column and there is no primary
-// key: the first record as stored, of that column alone.
+// A usual shape by the row description alone: a bytea column first, then only
+// whole numbers, whose type names are known without asking.
+bool UsualShape(const PGresult* description) {
+  int columns = PQnfields(description);
+  if (columns == 0 || PQftype(description, 0) != kByteaOid) return false;
+  for (int i = 1; i < columns; ++i) {
+    if (WholeNumberName(PQftype(description, i)) == nullptr) return false;
+  }
+  return true;
+}
+
+// True when the first column is the one bytea column: the read ahead then
+// reads what FirstRecordQuery reads, in storage order.
 bool ReadAheadFits(const TableShape& shape) {
-  return shape.present && shape.order_by.empty() && !shape.is_bytes.empty() &&
+  return shape.present && !shape.is_bytes.empty() &&
          std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 && shape.is_bytes[0];
 }
 
-// The shape that kDescribe's rows give for the table `name`.
-TableShape ShapeOf(PGconn* connection, const std::string& name, const std::string& quoted,
-                   const PGresult* rows) {
+TableShape PresentShape(const std::string& quoted, const PGresult* settings) {
   TableShape shape;
-  if (PQntuples(rows) == 0 || !Flag(rows, 0, kPresent)) {
-    RefuseHiddenTable(connection, name);
-    return shape;
-  }
   shape.present = true;
   shape.quoted_name = quoted;
+  shape.in_recovery = Flag(settings, 0, 0);
+  return shape;
+}
+
+// The shape of a usual table from its row description: the names and types of
+// its fields, without what only a write needs.
+TableShape DescribedShape(const std::string& quoted, const PGresult* description,
+                          const PGresult* settings) {
+  TableShape shape = PresentShape(quoted, settings);
+  shape.roles_known = false;
+  for (int i = 0; i < PQnfields(description); ++i) {
+    FieldDef field;
+    field.name = PQfname(description, i);
+    bool is_bytes = PQftype(description, i) == kByteaOid;
+    if (!is_bytes) {
+      field.unsuitable =
+          std::string("its type is ") + WholeNumberName(PQftype(description, i)) + ", not bytea";
+    }
+    shape.fields.push_back(field);
+    shape.is_bytes.push_back(is_bytes);
+  }
+  return shape;
+}
+
+// The whole shape from the catalogs.
+TableShape CatalogShape(PGconn* connection, const std::string& quoted, const PGresult* settings,
+                        int server_version) {
+  ResultHandle result = Execute(connection, CatalogQuery(server_version), {{quoted}});
+  const PGresult* rows = result.get();
+  TableShape shape = PresentShape(quoted, settings);
+  if (PQntuples(rows) == 0) throw EDBEngineError("The table " + quoted + " has no description");
   shape.read_only = Flag(rows, 0, kReadOnly);
   std::map<int, std::string> names;
   for (int row = 0; row < PQntuples(rows); ++row) {
@@ -135,34 +193,81 @@ TableShape ShapeOf(PGconn* connection, const std::string& name, const std::strin
   return shape;
 }
 
+// The first round trip: the row description of a SELECT of the table (its
+// parse fails with 42P01 when the name finds no table) and the settings, each
+// in a transaction of its own, so that the settings hold for what follows;
+// then any further statements.
+struct FirstTrip {
+  std::string name;
+  std::string quoted;
+  int server_version;
+  std::vector<ResultHandle> results;  // the description, the settings, the others
+  bool present = false;
+};
+
+FirstTrip RunFirstTrip(PGconn* connection, const std::string& table_name, int server_version,
+                       const std::vector<Statement>& others) {
+  FirstTrip trip;
+  trip.name = ServerTableName(table_name);
+  trip.quoted = QuoteIdentifier(connection, trip.name);
+  trip.server_version = server_version != 0 ? server_version : PQserverVersion(connection);
+  std::vector<Statement> statements = {{"SELECT * FROM " + trip.quoted, {}, Format::kText, true},
+                                       {SettingsQuery(trip.server_version), {}}};
+  statements.insert(statements.end(), others.begin(), others.end());
+  trip.results = RunTogether(connection, statements);
+  const PGresult* description = trip.results[0].get();
+  if (!Succeeded(description)) {
+    if (SqlState(description) != "42P01") {
+      throw EDBEngineError(ErrorText(description, connection));
+    }
+    RefuseHiddenTable(connection, trip.name);
+    return trip;
+  }
+  if (!Succeeded(trip.results[1].get())) {
+    throw EDBEngineError(ErrorText(trip.results[1].get(), connection));
+  }
+  trip.present = true;
+  return trip;
+}
+
 }  // namespace
 
-TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
-  std::string name = ServerTableName(table_name);
-  std::string quoted = QuoteIdentifier(connection, name);
-  ResultHandle result = Execute(connection, kDescribe, {{quoted}});
-  return ShapeOf(connection, name, quoted, result.get());
+std::string ServerTableName(const std::string& table_name) {
+  std::string::size_type dot = table_name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
+}
+
+TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version) {
+  FirstTrip trip = RunFirstTrip(connection, table_name, server_version, {});
+  if (!trip.present) return TableShape{};
+  return CatalogShape(connection, trip.quoted, trip.results[1].get(), trip.server_version);
 }
 
 DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name) {
-  std::string name = ServerTableName(table_name);
-  std::string quoted = QuoteIdentifier(connection, name);
+  std::string quoted = QuoteIdentifier(connection, ServerTableName(table_name));
   // The first column is read by its place, so that the read does not depend
   // on how its name is spelt ("Data", or data when the table was made
-  // without quotes); it gives what FirstRecordQuery gives wherever
-  // ReadAheadFits holds.
-  const std::string read_ahead =
-      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 1";
-  // The description runs first, in a transaction of its own: its settings
-  // hold for the read, and stay when the read fails.
-  std::vector<ResultHandle> results =
-      RunTogether(connection, {{kDescribe, {{quoted}}}, {read_ahead, {}, Format::kBinary}});
-  if (!Succeeded(results[0].get())) {
-    throw EDBEngineError(ErrorText(results[0].get(), connection));
+  // without quotes). Two records tell whether the order matters.
+  Statement read_ahead{
+      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 2",
+      {},
+      Format::kBinary};
+  FirstTrip trip = RunFirstTrip(connection, table_name, 0, {read_ahead});
+  if (!trip.present) return {};
+  const PGresult* description = trip.results[0].get();
+  const PGresult* settings = trip.results[1].get();
+  ResultHandle& record = trip.results[2];
+  int records = Succeeded(record.get()) ? PQntuples(record.get()) : -1;
+  // The one record of a usual table: nothing will be written, and no order
+  // can differ.
+  if (records == 1 && UsualShape(description)) {
+    return {DescribedShape(trip.quoted, description, settings), std::move(record)};
   }
-  DescribedTable described{ShapeOf(connection, name, quoted, results[0].get()), nullptr};
-  if (ReadAheadFits(described.shape) && Succeeded(results[1].get())) {
-    described.first_record = std::move(results[1]);
+  DescribedTable described{CatalogShape(connection, trip.quoted, settings, trip.server_version),
+                           nullptr};
+  if (records >= 0 && ReadAheadFits(described.shape) &&
+      (records < 2 || described.shape.order_by.empty())) {
+    described.first_record = std::move(record);
   }
   return described;
 }
