@@ -41,9 +41,13 @@ class PostgresqlCursor : public RetriedWriteCursor {
         shape_(std::move(shape)),
         select_(FirstRecordQuery(connection_, shape_)) {}
 
-  void Open(ResultHandle first_record) {
+  // A record read ahead holds the value of the first field, the table's one
+  // bytea field: the only value that a read fetches.
+  void Open(std::optional<ReadAhead> first_record) {
     if (!first_record) return ReadFirstRecord();
-    TakeFirstRecord(first_record.get());
+    has_record_ = first_record->has_record;
+    values_.assign(shape_.fields.size(), FieldValue{});
+    if (has_record_ && !values_.empty()) values_[0] = first_record->first;
   }
 
   const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
@@ -156,7 +160,8 @@ void PostgresqlCursor::Close() {
 
 }  // namespace
 
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape, ResultHandle first_record) {
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape,
+                                  std::optional<ReadAhead> first_record) {
   auto cursor = std::make_unique<PostgresqlCursor>(connection, std::move(shape));
   cursor->Open(std::move(first_record));
   return cursor;

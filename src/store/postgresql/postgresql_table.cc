@@ -2,6 +2,7 @@
 #include "store/postgresql/postgresql_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -12,21 +13,21 @@ namespace orvantis::postgresql {
 
 namespace {
 
-// On a session that has just started, the server spends most of a catalog
-// query's time on the catalogs themselves: it loads and plans over pg_attribute
-// or pg_index, which nothing else in the run needs, and that costs about twice
-// the whole of a plain SELECT of the table. The row description of a parsed
-// SELECT (Parse and Describe) gives the columns' names and types without any
-// planning, and the settings come from functions that read the server's
-// caches; the catalogs are asked only where a write or an unusual table needs
-// what the row description cannot tell.
+// On a session that has just started, a query of the catalogs costs the server
+// more than the table itself: it loads and plans over pg_attribute or pg_index,
+// which nothing else in the run needs, and that came to about three times the
+// whole of a plain SELECT of the table. The row description of a parsed SELECT
+// (Parse and Describe) gives the columns' names and types without planning
+// anything; the catalogs are asked only where a write, several records or an
+// unusual table need what the row description cannot tell.
 
 constexpr Oid kByteaOid = 17;
 
-// Settings asked with the description: whether the server is a standby, and
+// Settings asked with the catalogs: whether the server is a standby, and
 // synchronized scans turned off where the server has them (for the rest of the
-// session), so that a table without a key shows its first stored record, not
-// wherever another scan happens to be. Only what the server's version has.
+// session), so that a table of several records without a key shows its first
+// stored record, not wherever another scan happens to be. Only what the
+// server's version has.
 std::string SettingsQuery(int server_version) {
   std::string in_recovery = server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false";
   std::string scans = server_version >= 90600
@@ -140,19 +141,14 @@ bool ReadAheadFits(const TableShape& shape) {
          std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 && shape.is_bytes[0];
 }
 
-TableShape PresentShape(const std::string& quoted, const PGresult* settings) {
+// The shape of a usual table from its row description: the names and types of
+// its fields, without what only a write or several records need.
+TableShape DescribedShape(const std::string& quoted, const PGresult* description,
+                          bool in_recovery) {
   TableShape shape;
   shape.present = true;
   shape.quoted_name = quoted;
-  shape.in_recovery = Flag(settings, 0, 0);
-  return shape;
-}
-
-// The shape of a usual table from its row description: the names and types of
-// its fields, without what only a write needs.
-TableShape DescribedShape(const std::string& quoted, const PGresult* description,
-                          const PGresult* settings) {
-  TableShape shape = PresentShape(quoted, settings);
+  shape.in_recovery = in_recovery;
   shape.roles_known = false;
   for (int i = 0; i < PQnfields(description); ++i) {
     FieldDef field;
@@ -168,13 +164,21 @@ TableShape DescribedShape(const std::string& quoted, const PGresult* description
   return shape;
 }
 
-// The whole shape from the catalogs.
-TableShape CatalogShape(PGconn* connection, const std::string& quoted, const PGresult* settings,
-                        int server_version) {
-  ResultHandle result = Execute(connection, CatalogQuery(server_version), {{quoted}});
-  const PGresult* rows = result.get();
-  TableShape shape = PresentShape(quoted, settings);
-  if (PQntuples(rows) == 0) throw EDBEngineError("The table " + quoted + " has no description");
+// The whole shape of the present table from the catalogs, with the settings
+// asked in the same round trip.
+TableShape CatalogShape(PGconn* connection, const std::string& quoted, int server_version) {
+  std::vector<ResultHandle> results = RunTogether(
+      connection,
+      {{SettingsQuery(server_version), {}}, {CatalogQuery(server_version), {{quoted}}}});
+  for (const ResultHandle& result : results) {
+    if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection));
+  }
+  const PGresult* rows = results[1].get();
+  if (PQntuples(rows) == 0) throw EDBEngineError("The server did not describe table " + quoted);
+  TableShape shape;
+  shape.present = true;
+  shape.quoted_name = quoted;
+  shape.in_recovery = Flag(results[0].get(), 0, 0);
   shape.read_only = Flag(rows, 0, kReadOnly);
   std::map<int, std::string> names;
   for (int row = 0; row < PQntuples(rows); ++row) {
@@ -193,41 +197,52 @@ TableShape CatalogShape(PGconn* connection, const std::string& quoted, const PGr
   return shape;
 }
 
-// The first round trip: the row description of a SELECT of the table (its
-// parse fails with 42P01 when the name finds no table) and the settings, each
-// in a transaction of its own, so that the settings hold for what follows;
-// then any further statements.
-struct FirstTrip {
-  std::string name;
-  std::string quoted;
-  int server_version;
-  std::vector<ResultHandle> results;  // the description, the settings, the others
-  bool present = false;
-};
+// The row description of a SELECT of the table: its parse fails with 42P01
+// when the name finds no table.
+Statement DescriptionOf(const std::string& quoted) {
+  return {"SELECT * FROM " + quoted, {}, Format::kText, true};
+}
 
-FirstTrip RunFirstTrip(PGconn* connection, const std::string& table_name, int server_version,
-                       const std::vector<Statement>& others) {
-  FirstTrip trip;
-  trip.name = ServerTableName(table_name);
-  trip.quoted = QuoteIdentifier(connection, trip.name);
-  trip.server_version = server_version != 0 ? server_version : PQserverVersion(connection);
-  std::vector<Statement> statements = {{"SELECT * FROM " + trip.quoted, {}, Format::kText, true},
-                                       {SettingsQuery(trip.server_version), {}}};
-  statements.insert(statements.end(), others.begin(), others.end());
-  trip.results = RunTogether(connection, statements);
-  const PGresult* description = trip.results[0].get();
-  if (!Succeeded(description)) {
-    if (SqlState(description) != "42P01") {
-      throw EDBEngineError(ErrorText(description, connection));
-    }
-    RefuseHiddenTable(connection, trip.name);
-    return trip;
-  }
-  if (!Succeeded(trip.results[1].get())) {
-    throw EDBEngineError(ErrorText(trip.results[1].get(), connection));
-  }
-  trip.present = true;
-  return trip;
+// True when the description says that the table is present; fails on every
+// other error, and when the name finds a table in a schema that the user may
+// not use.
+bool Present(PGconn* connection, const std::string& name, const PGresult* description) {
+  if (Succeeded(description)) return true;
+  if (SqlState(description) != "42P01") throw EDBEngineError(ErrorText(description, connection));
+  RefuseHiddenTable(connection, name);
+  return false;
+}
+
+// The first two records' first fields (of each its first 17 bytes: more than
+// 16 are too many, whatever their number) and whether the server is a standby,
+// in storage order; read by the field's place, so that the read does not depend
+// on how its name is spelt ("Data", or data when the table was made without
+// quotes). Two records tell that an order may matter.
+std::string ReadAheadQuery(const std::string& quoted, int server_version) {
+  return std::string("SELECT pg_catalog.substr(g, 1, 17), ") +
+         (server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false") + " FROM " +
+         quoted + " AS t (g) LIMIT 2";
+}
+
+enum ReadAheadColumn { kHead, kReadInRecovery };
+
+// The read ahead's first record, or nullopt when it cannot stand for the first
+// record: its field holds more than 16 bytes (their number is read again).
+std::optional<ReadAhead> FirstOf(const PGresult* records) {
+  ReadAhead read;
+  read.has_record = PQntuples(records) > 0;
+  if (!read.has_record || PQgetisnull(records, 0, kHead)) return read;
+  std::size_t length = static_cast<std::size_t>(PQgetlength(records, 0, kHead));
+  if (length > read.first.head.size()) return std::nullopt;
+  read.first.blank = false;
+  read.first.length = length;
+  std::memcpy(read.first.head.data(), PQgetvalue(records, 0, kHead), length);
+  return read;
+}
+
+// A binary bool: one byte.
+bool BinaryFlag(const PGresult* result, int row, int column) {
+  return PQgetlength(result, row, column) == 1 && *PQgetvalue(result, row, column) != 0;
 }
 
 }  // namespace
@@ -238,36 +253,36 @@ std::string ServerTableName(const std::string& table_name) {
 }
 
 TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version) {
-  FirstTrip trip = RunFirstTrip(connection, table_name, server_version, {});
-  if (!trip.present) return TableShape{};
-  return CatalogShape(connection, trip.quoted, trip.results[1].get(), trip.server_version);
+  std::string name = ServerTableName(table_name);
+  std::string quoted = QuoteIdentifier(connection, name);
+  std::vector<ResultHandle> results = RunTogether(connection, {DescriptionOf(quoted)});
+  if (!Present(connection, name, results[0].get())) return TableShape{};
+  return CatalogShape(connection, quoted,
+                      server_version != 0 ? server_version : PQserverVersion(connection));
 }
 
 DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name) {
-  std::string quoted = QuoteIdentifier(connection, ServerTableName(table_name));
-  // The first column is read by its place, so that the read does not depend
-  // on how its name is spelt ("Data", or data when the table was made
-  // without quotes). Two records tell whether the order matters.
-  Statement read_ahead{
-      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 2",
-      {},
-      Format::kBinary};
-  FirstTrip trip = RunFirstTrip(connection, table_name, 0, {read_ahead});
-  if (!trip.present) return {};
-  const PGresult* description = trip.results[0].get();
-  const PGresult* settings = trip.results[1].get();
-  ResultHandle& record = trip.results[2];
-  int records = Succeeded(record.get()) ? PQntuples(record.get()) : -1;
+  std::string name = ServerTableName(table_name);
+  std::string quoted = QuoteIdentifier(connection, name);
+  int server_version = PQserverVersion(connection);
+  std::vector<ResultHandle> results = RunTogether(
+      connection,
+      {DescriptionOf(quoted), {ReadAheadQuery(quoted, server_version), {}, Format::kBinary}});
+  const PGresult* description = results[0].get();
+  if (!Present(connection, name, description)) return {};
+  const PGresult* records = results[1].get();
+  int count = Succeeded(records) ? PQntuples(records) : -1;
   // The one record of a usual table: nothing will be written, and no order
   // can differ.
-  if (records == 1 && UsualShape(description)) {
-    return {DescribedShape(trip.quoted, description, settings), std::move(record)};
+  if (count == 1 && UsualShape(description)) {
+    return {DescribedShape(quoted, description, BinaryFlag(records, 0, kReadInRecovery)),
+            FirstOf(records)};
   }
-  DescribedTable described{CatalogShape(connection, trip.quoted, settings, trip.server_version),
-                           nullptr};
-  if (records >= 0 && ReadAheadFits(described.shape) &&
-      (records < 2 || described.shape.order_by.empty())) {
-    described.first_record = std::move(record);
+  // Several records are read again: in the key's order, or in storage order
+  // once the catalogs' round trip has turned synchronized scans off.
+  DescribedTable described{CatalogShape(connection, quoted, server_version), std::nullopt};
+  if ((count == 0 || count == 1) && ReadAheadFits(described.shape)) {
+    described.first_record = FirstOf(records);
   }
   return described;
 }

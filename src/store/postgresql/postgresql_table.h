@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,13 @@ TableShape DescribeTable(PGconn* connection, const std::string& table_name, int 
 // is described by that round trip alone. The record is null for any other
 // shape, for several records in the order of a primary key, and when reading
 // it failed (it is then read again, and fails with its own message).
+struct ReadAhead {
+  bool has_record = false;
+  FieldValue first;  // the first field's value; the table's one bytea field
+};
 struct DescribedTable {
   TableShape shape;
-  ResultHandle first_record;
+  std::optional<ReadAhead> first_record;
 };
 DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name);
 
@@ -60,6 +65,6 @@ std::string FirstRecordQuery(PGconn* connection, const TableShape& shape);
 // Opens a present table with its first record current: `first_record` when
 // it was read ahead. `connection` must outlive the cursor.
 std::unique_ptr<Cursor> OpenTable(PGconn* connection, TableShape shape,
-                                  ResultHandle first_record = nullptr);
+                                  std::optional<ReadAhead> first_record = std::nullopt);
 
 }  // namespace orvantis::postgresql
