@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # A complete run of orvantis-guid (answering no, no, Enter) against a local
 # PostgreSQL server, over TCP and over a Unix socket, next to psql reading the
-# same value the same way. Goal: no slower than psql.
+# same value the same way: the server's own psql binary (not Debian's wrapper
+# /usr/bin/psql), on the table that `orvantis-datasource create-table` makes,
+# with its one record. Goal: no slower than psql, over TCP and over a socket.
+# Prints hyperfine's table and each program's ratio to psql (mean ± σ).
 #
 #   bench/postgresql.sh [BUILD_DIR]    (default: build/ci)
 #
@@ -29,8 +32,9 @@ PGPASSWORD=$(value_of password) "$psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p
   -U postgres -d postgres -c 'CREATE DATABASE bench'
 PGPASSWORD=$(value_of password) "$psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" \
   -U postgres -d bench <<'SQL'
-CREATE TABLE scid (Data bytea);
-INSERT INTO scid VALUES ('\x000102030405060708090a0b0c0d0e0f');
+CREATE TABLE scid ("Data" bytea CHECK (octet_length("Data") = 16),
+                   "Slot" integer NOT NULL DEFAULT 1 PRIMARY KEY CHECK ("Slot" = 1));
+INSERT INTO scid ("Data") VALUES ('\x000102030405060708090a0b0c0d0e0f');
 GRANT SELECT, INSERT ON scid TO orvantis;
 SQL
 
@@ -47,12 +51,19 @@ done
 printf 'n\nn\n\n' > "$work/answers"
 
 run="env -i HOME=$work/home PATH=/usr/bin:/bin"
-hyperfine --warmup 10 --runs 200 --export-markdown "$work/results.md" \
-  -n "orvantis-guid, TCP" "$run ORVANTIS_DATASOURCES=$work/tcp.ini $guid < $work/answers" \
-  -n "psql -c, TCP" "$run $psql -X -A -t -w -h 127.0.0.1 -p $port -U orvantis -d bench -c 'SELECT Data FROM scid LIMIT 1'" \
-  -n "orvantis-guid, socket" "$run ORVANTIS_DATASOURCES=$work/socket.ini $guid < $work/answers" \
-  -n "psql -c, socket" "$run $psql -X -A -t -w -h $socket -p $port -U orvantis -d bench -c 'SELECT Data FROM scid LIMIT 1'"
+select='SELECT "Data" FROM scid LIMIT 1'
+hyperfine --warmup 10 --runs 200 --export-markdown "$work/results.md" --export-csv "$work/results.csv" \
+  -n "orvantis-guid (TCP)" "$run ORVANTIS_DATASOURCES=$work/tcp.ini $guid < $work/answers" \
+  -n "psql -c (TCP)" "$run $psql -X -A -t -w -h 127.0.0.1 -p $port -U orvantis -d bench -c '$select'" \
+  -n "orvantis-guid (socket)" "$run ORVANTIS_DATASOURCES=$work/socket.ini $guid < $work/answers" \
+  -n "psql -c (socket)" "$run $psql -X -A -t -w -h $socket -p $port -U orvantis -d bench -c '$select'"
 cat "$work/results.md"
+# Each program's row is followed by psql's; the σ of a ratio comes from both σ.
+awk -F, 'NR > 1 { mean[NR] = $2; sd[NR] = $3; name[NR] = $1 }
+  END { for (i = 2; i <= 4; i += 2) { r = mean[i] / mean[i + 1]
+          printf "%s: %.2f ± %.2f × psql\n", name[i], r,
+                 r * sqrt((sd[i] / mean[i]) ^ 2 + (sd[i + 1] / mean[i + 1]) ^ 2) } }' \
+  "$work/results.csv"
 
 # The storm: 200 runs at once against a server with max_connections = 20 (17
 # slots for roles that are not superusers), as a fleet starts after a power

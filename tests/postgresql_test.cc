@@ -13,6 +13,8 @@
 #include "postgresql_server.h"
 #include "postgresql_tables.h"
 #include "sandbox.h"
+#include "store/postgresql/postgresql_result.h"
+#include "store/postgresql/postgresql_table.h"
 #include "stored_guid_cases.h"
 
 namespace orvantis::test {
@@ -97,6 +99,126 @@ TEST(PostgresqlTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
   EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "1\n");
+}
+
+// A table of the usual shapes (the bytea field first, then at most whole
+// numbers) with one record is described by its row description and read in the
+// same round trip; every other table, or more records, or a longer value, take
+// the long way. Both must show what the table holds.
+TEST(PostgresqlTest, TablesThatAreReadAheadShowWhatTheyHold) {
+  const std::string key_after_data =
+      "CREATE TABLE scid (\"Data\" bytea, \"Slot\" int NOT NULL DEFAULT 1 PRIMARY KEY"
+      " CHECK (\"Slot\" = 1));";
+  auto number_named_data = [](const std::string& type) {
+    return "CREATE TABLE scid (g bytea, \"Data\" " + type + "); INSERT INTO scid VALUES (" +
+           kCounting + ", 1)";
+  };
+  auto cannot_hold = [](const std::string& type) {
+    return FailureDialogue("Field 'Data' cannot hold a GUID: its type is " + type + ", not bytea");
+  };
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the one-record key after Data",
+       key_after_data + "INSERT INTO scid (\"Data\") VALUES (" + kCounting + ")", kCountingShown},
+      {"Data made without quotes",
+       "CREATE TABLE scid (Data bytea); INSERT INTO scid VALUES (" + std::string(kCounting) + ")",
+       kCountingShown},
+      // Two records: the key's order, not the order in which they were stored.
+      {"two records of a key after Data",
+       "CREATE TABLE scid (\"Data\" bytea, k bigint PRIMARY KEY); INSERT INTO scid VALUES (" +
+           std::string(kOnes) + ", 2), (" + kCounting + ", 1)",
+       kCountingShown},
+      {"a text field after Data",
+       "CREATE TABLE scid (\"Data\" bytea, note text); INSERT INTO scid VALUES (" +
+           std::string(kCounting) + ", 'x')",
+       kCountingShown},
+      // The read ahead fetches 17 bytes at most: one more than a GUID.
+      {"17 bytes", kData + "INSERT INTO scid VALUES ('\\x000102030405060708090a0b0c0d0e0f10')",
+       FailureDialogue("Field 'Data' holds 17 bytes, not the 16 bytes of a GUID")},
+      {"1000 bytes", kData + "INSERT INTO scid VALUES (decode(repeat('ab', 1000), 'hex'))",
+       FailureDialogue("Field 'Data' holds 1000 bytes, not the 16 bytes of a GUID")},
+      // The type names that the row description alone must give as the
+      // catalogs would.
+      {"a smallint named Data", number_named_data("smallint"), cannot_hold("smallint")},
+      {"an integer named Data", number_named_data("integer"), cannot_hold("integer")},
+      {"a bigint named Data", number_named_data("bigint"), cannot_hold("bigint")},
+  };
+  for (const Case& c : cases) {
+    TestDatabase db;
+    db.Execute(c.sql);
+    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+    std::string before = TableText(db);
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+    RunResult run = sandbox.RunGuid("");
+    EXPECT_EQ(run.out, c.shown) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(TableText(db), before) << c.name;
+  }
+}
+
+// The table that the data-source tool makes, with its one-record key: the
+// first run stores one GUID, and the key takes its default.
+TEST(PostgresqlTest, AnEmptyTableWithTheOneRecordKeyGetsOneFreshGuid) {
+  TestDatabase db;
+  db.Execute(
+      "CREATE TABLE scid (\"Data\" bytea, \"Slot\" int NOT NULL DEFAULT 1 PRIMARY KEY"
+      " CHECK (\"Slot\" = 1))");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  Sandbox sandbox;
+  UseServer(sandbox, db.SocketConnection(), kUser, kUserPassword);
+  RunResult first = sandbox.RunGuid("");
+  std::string guid = ShownGuid(first);
+  ASSERT_TRUE(std::regex_match(guid, kFreshGuid)) << first.out;
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(sandbox.RunGuid("").out, first.out);
+  EXPECT_EQ(db.Query("SELECT octet_length(\"Data\"), \"Slot\" FROM scid"), "16|1\n");
+}
+
+// Servers before version 10 have no identity columns, and before 12 no
+// generated ones: the catalogs are asked only for the columns that the
+// server's version has, and each version's question runs.
+TEST(PostgresqlTest, TheCatalogsAreAskedByTheServersVersion) {
+  TestDatabase db;
+  db.Execute(
+      "CREATE TABLE scid (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, \"Data\" bytea,"
+      " copy bytea GENERATED ALWAYS AS (\"Data\") STORED, name text NOT NULL)");
+  const std::string connection =
+      db.TcpConnection() + " user=postgres password=" + Server().superuser_password;
+  postgresql::ConnectionHandle server(PQconnectdb(connection.c_str()));
+  ASSERT_EQ(PQstatus(server.get()), CONNECTION_OK) << PQerrorMessage(server.get());
+  struct Case {
+    int version;
+    std::vector<bool> required;   // id, Data, copy, name
+    std::vector<bool> read_only;  // generated
+  };
+  const Case cases[] = {
+      {90600, {true, false, false, true}, {false, false, false, false}},
+      {100000, {false, false, false, true}, {false, false, false, false}},
+      {110000, {false, false, false, true}, {false, false, false, false}},
+      {120000, {false, false, false, true}, {false, false, true, false}},
+      {PQserverVersion(server.get()), {false, false, false, true}, {false, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    postgresql::TableShape shape = postgresql::DescribeTable(server.get(), "scid.db", c.version);
+    ASSERT_TRUE(shape.present) << c.version;
+    ASSERT_EQ(shape.fields.size(), 4u) << c.version;
+    std::vector<bool> required, read_only;
+    for (const FieldDef& field : shape.fields) {
+      required.push_back(field.required);
+      read_only.push_back(field.read_only);
+    }
+    EXPECT_EQ(required, c.required) << c.version;
+    EXPECT_EQ(read_only, c.read_only) << c.version;
+    EXPECT_EQ(shape.is_bytes, (std::vector<bool>{false, true, true, false})) << c.version;
+    EXPECT_EQ(shape.order_by, " ORDER BY \"id\"") << c.version;
+    EXPECT_FALSE(shape.in_recovery) << c.version;
+    EXPECT_FALSE(postgresql::DescribeTable(server.get(), "absent.db", c.version).present);
+  }
 }
 
 TEST(PostgresqlTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {

@@ -152,9 +152,13 @@ class PostgresqlCursor : public Cursor {
         select_(FirstRecordQuery(connection_, shape_)),
         open_primary_(std::move(open_primary)) {}
 
-  void Open(ResultHandle first_record) {
+  // A record read ahead holds the value of the first field, the table's one
+  // bytea field: the only value that a read fetches.
+  void Open(std::optional<ReadAhead> first_record) {
     if (!first_record) return ReadFirstRecord();
-    TakeFirstRecord(first_record.get());
+    has_record_ = first_record->has_record;
+    values_.assign(shape_.fields.size(), FieldValue{});
+    if (has_record_ && !values_.empty()) values_[0] = first_record->first;
   }
 
   const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
@@ -369,7 +373,7 @@ void PostgresqlCursor::Close() {
 }  // namespace
 
 std::unique_ptr<Cursor> OpenTable(PGconn* connection, const std::string& table_name,
-                                  TableShape shape, ResultHandle first_record,
+                                  TableShape shape, std::optional<ReadAhead> first_record,
                                   OpenPrimary open_primary) {
   auto cursor = std::make_unique<PostgresqlCursor>(connection, table_name, std::move(shape),
                                                    std::move(open_primary));

@@ -33,7 +33,7 @@ class PostgresqlConnection : public Connection {
     DescribedTable described =
         described_name_ == table_name && described_
             ? std::move(*described_)
-            : DescribedTable{DescribeTable(connection_.get(), table_name), nullptr};
+            : DescribedTable{DescribeTable(connection_.get(), table_name), std::nullopt};
     described_.reset();
     if (!described.shape.present) {
       throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");

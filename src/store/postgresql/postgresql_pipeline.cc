@@ -11,22 +11,47 @@ namespace {
   throw EDBEngineError(ConnectionErrorText(connection));
 }
 
-void Send(PGconn* connection, const Statement& statement) {
+// The unnamed prepared statement: replaced by the next one, never run.
+constexpr const char* kUnnamed = "";
+
+bool SendDescribeOnly(PGconn* connection, const Statement& statement) {
   ParameterArrays arrays(statement.parameters);
-  if (PQsendQueryParams(connection, statement.sql.c_str(), arrays.count(), arrays.types.data(),
-                        arrays.values.data(), arrays.lengths.data(), arrays.formats.data(),
-                        static_cast<int>(statement.format)) != 1) {
-    FailWith(connection);
-  }
+  return PQsendPrepare(connection, kUnnamed, statement.sql.c_str(), arrays.count(),
+                       arrays.types.data()) == 1 &&
+         PQsendDescribePrepared(connection, kUnnamed) == 1;
 }
 
-// A statement's result (PGRES_PIPELINE_ABORTED after an earlier failure), then
-// the end of its results.
-ResultHandle Receive(PGconn* connection) {
+bool SendQuery(PGconn* connection, const Statement& statement) {
+  ParameterArrays arrays(statement.parameters);
+  return PQsendQueryParams(connection, statement.sql.c_str(), arrays.count(), arrays.types.data(),
+                           arrays.values.data(), arrays.lengths.data(), arrays.formats.data(),
+                           static_cast<int>(statement.format)) == 1;
+}
+
+void Send(PGconn* connection, const Statement& statement) {
+  bool sent = statement.describe_only ? SendDescribeOnly(connection, statement)
+                                      : SendQuery(connection, statement);
+  if (!sent) FailWith(connection);
+}
+
+// One request's result (PGRES_PIPELINE_ABORTED after an earlier failure),
+// then the end of its results.
+ResultHandle ReceiveOne(PGconn* connection) {
   ResultHandle result(PQgetResult(connection));
   if (!result) FailWith(connection);
   ResultHandle end(PQgetResult(connection));
-  if (end) FailWith(connection);  // one statement gives one result
+  if (end) FailWith(connection);  // one request gives one result
+  return result;
+}
+
+// A statement's result; for one described only, the parse's, then the
+// description's (aborted after a failed parse), and the parse's failure wins.
+ResultHandle Receive(PGconn* connection, const Statement& statement) {
+  ResultHandle result = ReceiveOne(connection);
+  if (statement.describe_only) {
+    ResultHandle description = ReceiveOne(connection);
+    if (Succeeded(result.get())) result = std::move(description);
+  }
   return result;
 }
 
@@ -59,7 +84,7 @@ std::vector<ResultHandle> RunTogether(PGconn* connection,
   for (const Statement& statement : statements) Send(connection, statement);
   if (PQpipelineSync(connection) != 1) FailWith(connection);
   std::vector<ResultHandle> results;
-  for (std::size_t i = 0; i < statements.size(); ++i) results.push_back(Receive(connection));
+  for (const Statement& statement : statements) results.push_back(Receive(connection, statement));
   ReceiveSync(connection);
   return results;
 }

@@ -19,10 +19,14 @@ struct Statement {
   std::string sql;
   std::vector<Parameter> parameters;
   Format format = Format::kText;
+  // Parsed and described, never run: its result holds the row description
+  // (the columns' names and types), which costs the server no planning.
+  bool describe_only = false;
 };
 
-// One result per statement, in order; each may hold the statement's error. A
-// failure only when the connection fails.
+// One result per statement, in order; each may hold the statement's error (a
+// statement described only: the error of parsing it). A failure only when the
+// connection fails.
 std::vector<ResultHandle> RunTogether(PGconn* connection, const std::vector<Statement>& statements);
 
 }  // namespace orvantis::postgresql

@@ -2,6 +2,7 @@
 #include "store/postgresql/postgresql_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -12,33 +13,53 @@ namespace orvantis::postgresql {
 
 namespace {
 
-// One round trip: the name's table (to_regclass: NULL when the name finds
-// nothing), whether this session can add to it, its primary key, its columns
-// and whether the server is a standby (whose transactions are all read-only,
-// and whose first write goes to the primary instead). The same trip turns
-// synchronized scans off for its own transaction, where the server has them,
-// so that a table without a key shows its first stored record, not wherever
-// another scan happens to be; the setting ends with the transaction, so that
-// nothing of it reaches another client through a pooler that hands this
-// server session on. Few catalogs are joined: planning a join of catalogs is
-// most of the time that a new session spends on this.
-constexpr const char* kDescribe = R"(
-SELECT r.oid IS NOT NULL,
-       (current_setting('transaction_read_only') = 'on' AND NOT pg_catalog.pg_is_in_recovery())
-         OR NOT has_any_column_privilege(r.oid, 'INSERT'),
-       CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL
-            THEN set_config('synchronize_seqscans', 'off', true) END,
-       (SELECT i.indkey::text FROM pg_catalog.pg_index i
-         WHERE i.indrelid = r.oid AND i.indisprimary),
-       a.attnum, a.attname, a.atttypid = 'pg_catalog.bytea'::pg_catalog.regtype,
-       pg_catalog.format_type(a.atttypid, a.atttypmod),
-       a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '',
-       a.attgenerated <> '',
-       pg_catalog.pg_is_in_recovery()
-  FROM (SELECT pg_catalog.to_regclass($1) AS oid) r
-  LEFT JOIN pg_catalog.pg_attribute a
-         ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
- ORDER BY a.attnum)";
+// On a session that has just started, a query of the catalogs costs the server
+// more than the table itself: it loads and plans over pg_attribute or pg_index,
+// which nothing else in the run needs, and that came to about three times the
+// whole of a plain SELECT of the table. The row description of a parsed SELECT
+// (Parse and Describe) gives the columns' names and types without planning
+// anything; the catalogs are asked only where a write, several records or an
+// unusual table need what the row description cannot tell.
+
+constexpr Oid kByteaOid = 17;
+
+// Asked with the catalogs: whether the server is a standby (whose
+// transactions are all read-only, and whose first write goes to the primary
+// instead), where the server's version can tell.
+std::string InRecovery(int server_version) {
+  return server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false";
+}
+
+std::string SettingsQuery(int server_version) { return "SELECT " + InRecovery(server_version); }
+
+// The present table's columns from the catalogs, with what the row description
+// cannot give: whether this session can add to the table, its primary key, and
+// which columns a new record must fill or cannot set. A standby's read-only
+// transactions do not make the table read-only: its write goes to the primary. Identity columns (from
+// version 10) and generated columns (from 12) are asked only of servers that
+// have them, and older servers have no such columns to miss.
+std::string CatalogQuery(int server_version) {
+  std::string required = "a.attnotnull AND NOT a.atthasdef";
+  if (server_version >= 100000) required += " AND a.attidentity = ''";
+  std::string generated = "false";
+  if (server_version >= 120000) {
+    required += " AND a.attgenerated = ''";
+    generated = "a.attgenerated <> ''";
+  }
+  std::string may_insert = server_version >= 80400 ? "has_any_column_privilege(r.oid, 'INSERT')"
+                                                   : "has_table_privilege(r.oid, 'INSERT')";
+  return "SELECT (current_setting('transaction_read_only') = 'on' AND NOT " +
+         InRecovery(server_version) + ") OR NOT " + may_insert +
+         ", (SELECT i.indkey::text FROM pg_catalog.pg_index i"
+         " WHERE i.indrelid = r.oid AND i.indisprimary),"
+         " a.attnum, a.attname, a.atttypid = 'pg_catalog.bytea'::pg_catalog.regtype,"
+         " pg_catalog.format_type(a.atttypid, a.atttypmod), " +
+         required + ", " + generated +
+         " FROM (SELECT $1::pg_catalog.regclass AS oid) r"
+         " LEFT JOIN pg_catalog.pg_attribute a"
+         " ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped"
+         " ORDER BY a.attnum";
+}
 
 // A search path leaves out the schemas that the user may not use, so a table
 // there looks absent. Asked only when the table is not found: a schema named
@@ -54,19 +75,7 @@ SELECT n.nspname
         OR n.nspname = current_user)
  LIMIT 1)";
 
-enum Column {
-  kPresent,
-  kReadOnly,
-  kSettings,
-  kKey,
-  kNumber,
-  kField,
-  kIsBytes,
-  kType,
-  kRequired,
-  kGenerated,
-  kInRecovery
-};
+enum CatalogColumn { kReadOnly, kKey, kNumber, kField, kIsBytes, kType, kRequired, kGenerated };
 
 bool Flag(const PGresult* result, int row, int column) {
   return !PQgetisnull(result, row, column) && *PQgetvalue(result, row, column) == 't';
@@ -90,14 +99,19 @@ std::string OrderBy(PGconn* connection, const std::string& key,
   return order_by;
 }
 
-}  // namespace
-
-std::string ServerTableName(const std::string& table_name) {
-  std::string::size_type dot = table_name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
+// The name that format_type gives a whole-number type, or null for any other.
+const char* WholeNumberName(Oid type) {
+  switch (type) {
+    case 20:
+      return "bigint";
+    case 21:
+      return "smallint";
+    case 23:
+      return "integer";
+    default:
+      return nullptr;
+  }
 }
-
-namespace {
 
 void RefuseHiddenTable(PGconn* connection, const std::string& name) {
   ResultHandle hidden = Execute(connection, kHiddenSchema, {{name}});
@@ -106,30 +120,63 @@ void RefuseHiddenTable(PGconn* connection, const std::string& name) {
   }
 }
 
-// True when the read ahead (`first_records`, at most two records as stored)
-// gave the first record: the first column is the one bytea column, and either
-// there is no primary key (the first record as stored, of that column alone)
-// or the table holds one record at most, which no order can put elsewhere (as
-// the table that guards its first record by a key: Data, then that key).
-bool ReadAheadFits(const TableShape& shape, const PGresult* first_records) {
-  bool usual_columns = shape.present && !shape.is_bytes.empty() &&
-                       std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 &&
-                       shape.is_bytes[0];
-  return usual_columns && (shape.order_by.empty() || PQntuples(first_records) <= 1);
+// A usual shape by the row description alone: a bytea column first, then only
+// whole numbers, whose type names are known without asking.
+bool UsualShape(const PGresult* description) {
+  int columns = PQnfields(description);
+  if (columns == 0 || PQftype(description, 0) != kByteaOid) return false;
+  for (int i = 1; i < columns; ++i) {
+    if (WholeNumberName(PQftype(description, i)) == nullptr) return false;
+  }
+  return true;
 }
 
-// The shape that kDescribe's rows give for the table `name`.
-TableShape ShapeOf(PGconn* connection, const std::string& name, const std::string& quoted,
-                   const PGresult* rows) {
+// True when the first column is the one bytea column: the read ahead then
+// reads what FirstRecordQuery reads, in storage order.
+bool ReadAheadFits(const TableShape& shape) {
+  return shape.present && !shape.is_bytes.empty() &&
+         std::count(shape.is_bytes.begin(), shape.is_bytes.end(), true) == 1 && shape.is_bytes[0];
+}
+
+// The shape of a usual table from its row description: the names and types of
+// its fields, without what only a write or several records need.
+TableShape DescribedShape(const std::string& quoted, const PGresult* description,
+                          bool in_recovery) {
   TableShape shape;
-  if (PQntuples(rows) == 0 || !Flag(rows, 0, kPresent)) {
-    RefuseHiddenTable(connection, name);
-    return shape;
-  }
   shape.present = true;
   shape.quoted_name = quoted;
+  shape.in_recovery = in_recovery;
+  shape.roles_known = false;
+  for (int i = 0; i < PQnfields(description); ++i) {
+    FieldDef field;
+    field.name = PQfname(description, i);
+    bool is_bytes = PQftype(description, i) == kByteaOid;
+    if (!is_bytes) {
+      field.unsuitable =
+          std::string("its type is ") + WholeNumberName(PQftype(description, i)) + ", not bytea";
+    }
+    shape.fields.push_back(field);
+    shape.is_bytes.push_back(is_bytes);
+  }
+  return shape;
+}
+
+// The whole shape of the present table from the catalogs, with the settings
+// asked in the same round trip.
+TableShape CatalogShape(PGconn* connection, const std::string& quoted, int server_version) {
+  std::vector<ResultHandle> results = RunTogether(
+      connection,
+      {{SettingsQuery(server_version), {}}, {CatalogQuery(server_version), {{quoted}}}});
+  for (const ResultHandle& result : results) {
+    if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection));
+  }
+  const PGresult* rows = results[1].get();
+  if (PQntuples(rows) == 0) throw EDBEngineError("The server did not describe table " + quoted);
+  TableShape shape;
+  shape.present = true;
+  shape.quoted_name = quoted;
+  shape.in_recovery = Flag(results[0].get(), 0, 0);
   shape.read_only = Flag(rows, 0, kReadOnly);
-  shape.in_recovery = Flag(rows, 0, kInRecovery);
   std::map<int, std::string> names;
   for (int row = 0; row < PQntuples(rows); ++row) {
     if (PQgetisnull(rows, row, kNumber)) continue;  // a table without columns
@@ -147,34 +194,92 @@ TableShape ShapeOf(PGconn* connection, const std::string& name, const std::strin
   return shape;
 }
 
+// The row description of a SELECT of the table: its parse fails with 42P01
+// when the name finds no table.
+Statement DescriptionOf(const std::string& quoted) {
+  return {"SELECT * FROM " + quoted, {}, Format::kText, true};
+}
+
+// True when the description says that the table is present; fails on every
+// other error, and when the name finds a table in a schema that the user may
+// not use.
+bool Present(PGconn* connection, const std::string& name, const PGresult* description) {
+  if (Succeeded(description)) return true;
+  if (SqlState(description) != "42P01") throw EDBEngineError(ErrorText(description, connection));
+  RefuseHiddenTable(connection, name);
+  return false;
+}
+
+// The first two records' first fields (of each its first 17 bytes: more than
+// 16 are too many, whatever their number) and whether the server is a standby,
+// in storage order; read by the field's place, so that the read does not depend
+// on how its name is spelt ("Data", or data when the table was made without
+// quotes). Two records tell that an order may matter.
+std::string ReadAheadQuery(const std::string& quoted, int server_version) {
+  return std::string("SELECT pg_catalog.substr(g, 1, 17), ") +
+         (server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false") + " FROM " +
+         quoted + " AS t (g) LIMIT 2";
+}
+
+enum ReadAheadColumn { kHead, kReadInRecovery };
+
+// The read ahead's first record, or nullopt when it cannot stand for the first
+// record: its field holds more than 16 bytes (their number is read again).
+std::optional<ReadAhead> FirstOf(const PGresult* records) {
+  ReadAhead read;
+  read.has_record = PQntuples(records) > 0;
+  if (!read.has_record || PQgetisnull(records, 0, kHead)) return read;
+  std::size_t length = static_cast<std::size_t>(PQgetlength(records, 0, kHead));
+  if (length > read.first.head.size()) return std::nullopt;
+  read.first.blank = false;
+  read.first.length = length;
+  std::memcpy(read.first.head.data(), PQgetvalue(records, 0, kHead), length);
+  return read;
+}
+
+// A binary bool: one byte.
+bool BinaryFlag(const PGresult* result, int row, int column) {
+  return PQgetlength(result, row, column) == 1 && *PQgetvalue(result, row, column) != 0;
+}
+
 }  // namespace
 
-TableShape DescribeTable(PGconn* connection, const std::string& table_name) {
+std::string ServerTableName(const std::string& table_name) {
+  std::string::size_type dot = table_name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
+}
+
+TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version) {
   std::string name = ServerTableName(table_name);
   std::string quoted = QuoteIdentifier(connection, name);
-  ResultHandle result = Execute(connection, kDescribe, {{quoted}});
-  return ShapeOf(connection, name, quoted, result.get());
+  std::vector<ResultHandle> results = RunTogether(connection, {DescriptionOf(quoted)});
+  if (!Present(connection, name, results[0].get())) return TableShape{};
+  return CatalogShape(connection, quoted,
+                      server_version != 0 ? server_version : PQserverVersion(connection));
 }
 
 DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name) {
   std::string name = ServerTableName(table_name);
   std::string quoted = QuoteIdentifier(connection, name);
-  // The first column is read by its place, so that the read does not depend
-  // on how its name is spelt ("Data", or data when the table was made
-  // without quotes); it gives what FirstRecordQuery gives wherever
-  // ReadAheadFits holds.
-  const std::string read_ahead =
-      "SELECT octet_length(g), substring(g from 1 for 16) FROM " + quoted + " AS t (g) LIMIT 2";
-  // The description runs first, in the same transaction: its settings hold
-  // for the read, and its rows stay when the read fails.
-  std::vector<ResultHandle> results =
-      RunTogether(connection, {{kDescribe, {{quoted}}}, {read_ahead, {}, Format::kBinary}});
-  if (!Succeeded(results[0].get())) {
-    throw EDBEngineError(ErrorText(results[0].get(), connection));
+  int server_version = PQserverVersion(connection);
+  std::vector<ResultHandle> results = RunTogether(
+      connection,
+      {DescriptionOf(quoted), {ReadAheadQuery(quoted, server_version), {}, Format::kBinary}});
+  const PGresult* description = results[0].get();
+  if (!Present(connection, name, description)) return {};
+  const PGresult* records = results[1].get();
+  int count = Succeeded(records) ? PQntuples(records) : -1;
+  // The one record of a usual table: nothing will be written, and no order
+  // can differ.
+  if (count == 1 && UsualShape(description)) {
+    return {DescribedShape(quoted, description, BinaryFlag(records, 0, kReadInRecovery)),
+            FirstOf(records)};
   }
-  DescribedTable described{ShapeOf(connection, name, quoted, results[0].get()), nullptr};
-  if (Succeeded(results[1].get()) && ReadAheadFits(described.shape, results[1].get())) {
-    described.first_record = std::move(results[1]);
+  // Several records are read again: in the key's order, or in storage order
+  // in a transaction that turns synchronized scans off.
+  DescribedTable described{CatalogShape(connection, quoted, server_version), std::nullopt};
+  if ((count == 0 || count == 1) && ReadAheadFits(described.shape)) {
+    described.first_record = FirstOf(records);
   }
   return described;
 }

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// A table of a PostgreSQL data source: its description from the catalogs (one
-// round trip, which is also the existence test, and which reads the first
-// record too when the table has the usual shape) and the open table.
+// A table of a PostgreSQL data source: its description and the open table. The
+// description starts from the row description of a SELECT of the table, which
+// the server gives without planning anything (it is also the existence test);
+// the catalogs are asked only where that cannot tell enough. For the usual
+// shapes it comes in one round trip with the first record.
 #pragma once
 
 #include <libpq-fe.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,23 +27,37 @@ struct TableShape {
   std::vector<FieldDef> fields;
   std::vector<bool> is_bytes;  // per field: bytea, the one type that can hold a GUID
   std::string order_by;        // the primary key's columns, or "" for storage order
+  // False when only the row description was asked, because the table's one
+  // record was read with it: then nothing will be written, and read_only, the
+  // fields' required and read_only and order_by were not asked and stay unset.
+  bool roles_known = true;
 };
 
 // "scid.db" names the table scid: a server has no file types.
 std::string ServerTableName(const std::string& table_name);
 
 // Looks the table up in the connection's search path. Absent only when the name
-// finds nothing; every error of the server is a failure.
-TableShape DescribeTable(PGconn* connection, const std::string& table_name);
+// finds nothing; every error of the server is a failure. `server_version` as
+// PQserverVersion gives it chooses the catalog columns: 0 asks the connection.
+TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version = 0);
 
-// The description, and the first record read in the same round trip when the
-// table has the usual shape (the bytea field first and no other, no primary
-// key), as the data-source tool makes it; the record is null for any other
-// shape, and when reading it failed (it is then read again, and fails with its
-// own message).
+// The description, and the first record read ahead in the same round trip:
+// the first field's first bytes, which stand for the record wherever that
+// field is the table's one bytea field. A table of the usual shapes (that
+// field followed by at most whole-number fields, such as the one-record key
+// that the data-source tool adds) that holds exactly one record is described
+// by that round trip alone; any other table is described from the catalogs in
+// a second one. The record is null for any other shape, for several records
+// (whose order the catalogs decide), for a value of more than 16 bytes, and
+// when reading it failed: it is then read again, and fails with its own
+// message.
+struct ReadAhead {
+  bool has_record = false;
+  FieldValue first;  // the first field's value; the table's one bytea field
+};
 struct DescribedTable {
   TableShape shape;
-  ResultHandle first_record;
+  std::optional<ReadAhead> first_record;
 };
 DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name);
 
@@ -58,7 +75,7 @@ using OpenPrimary = std::function<ConnectionHandle()>;
 // one that `table_name` names; where `shape` says that the server is a
 // standby, the first write goes through `open_primary`.
 std::unique_ptr<Cursor> OpenTable(PGconn* connection, const std::string& table_name,
-                                  TableShape shape, ResultHandle first_record,
+                                  TableShape shape, std::optional<ReadAhead> first_record,
                                   OpenPrimary open_primary);
 
 }  // namespace orvantis::postgresql
