@@ -208,7 +208,9 @@ TEST(PrintTest, TheTablePasswordIsAskedOnTheTerminalOnlyAndRefusedWithoutOne) {
           << c.name;
       EXPECT_EQ(run.exit_code, 1) << c.name;
     }
-    if (c.terminal) EXPECT_EQ(tty.Output().find("geheim"), std::string::npos) << c.name;
+    if (c.terminal) {
+      EXPECT_EQ(tty.Output().find("geheim"), std::string::npos) << c.name;
+    }
   }
 }
 
