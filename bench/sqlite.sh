@@ -23,7 +23,7 @@ if [[ ! -x "$build/bin/orvantis-guid" ]]; then
   cmake --preset ci > /dev/null
   cmake --build --preset ci > /dev/null
 fi
-command -v hyperfine > /dev/null || scripts/install-packages bench
+{ command -v hyperfine && command -v python3; } > /dev/null || scripts/install-packages bench
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
