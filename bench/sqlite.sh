@@ -9,9 +9,12 @@
 #
 #   bench/sqlite.sh [BUILD_DIR]     (default: build/ci, built if missing)
 #
-# Goals: at most 0.9x the sqlite3 shell and 1.1x the C reader; a
-# 1,000,000-record table within 1.2x of a one-record table; no more peak
-# memory than the shell.
+# Goals: at most 0.9x the sqlite3 shell and 1.1x the C reader (median of
+# paired runs: ROUNDS rounds, default 5, each one hyperfine run of the three
+# commands, so that they meet the same load; the spread over the rounds is
+# printed beside); a 1,000,000-record table within 1.2x of a one-record table;
+# no more peak memory than the shell. On a machine shared with other work, note
+# its load (printed at the start and the end) with the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -20,7 +23,7 @@ if [[ ! -x "$build/bin/orvantis-guid" ]]; then
   cmake --preset ci > /dev/null
   cmake --build --preset ci > /dev/null
 fi
-command -v hyperfine > /dev/null || scripts/install-packages bench
+{ command -v hyperfine && command -v python3; } > /dev/null || scripts/install-packages bench
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
@@ -45,12 +48,23 @@ make_source keyed "CREATE TABLE scid (k TEXT PRIMARY KEY, Data BLOB);
 printf 'n\nn\n\n' > "$work/answers"
 # Every command runs under the same shell, so that its start-up cost is shared.
 run() { echo "ORVANTIS_DATASOURCES=$work/$1.ini exec $bin/orvantis-guid < $work/answers > /dev/null"; }
+shell_read="sh -c 'exec sqlite3 $work/one/scid.db \"SELECT hex(Data) FROM scid LIMIT 1\" < /dev/null > /dev/null'"
+c_read="sh -c 'exec $work/c-reader $work/one/scid.db < $work/answers > /dev/null'"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+for ((round = 1; round <= ${ROUNDS:-5}; round++)); do
+  hyperfine --warmup 10 --runs 100 -N --style none --export-json "$work/round-$round.json" \
+    --command-name "orvantis-guid" "sh -c '$(run one)'" \
+    --command-name "sqlite3 shell" "$shell_read" \
+    --command-name "C reader" "$c_read" > /dev/null
+done
+bench/paired_ratios.py "orvantis-guid" "sqlite3 shell" "C reader" -- "$work"/round-*.json
+echo
+
 hyperfine --warmup 20 --runs 300 -N --export-markdown "$work/results.md" \
   --command-name "orvantis-guid, 1 record" "sh -c '$(run one)'" \
-  --command-name "sqlite3 shell, same read" \
-  "sh -c 'exec sqlite3 $work/one/scid.db \"SELECT hex(Data) FROM scid LIMIT 1\" < /dev/null > /dev/null'" \
-  --command-name "C reader, same read and console steps" \
-  "sh -c 'exec $work/c-reader $work/one/scid.db < $work/answers > /dev/null'" \
+  --command-name "sqlite3 shell, same read" "$shell_read" \
+  --command-name "C reader, same read and console steps" "$c_read" \
   --command-name "orvantis-guid, 1,000,000 records, no key" "sh -c '$(run plain)'" \
   --command-name "orvantis-guid, 1,000,000 records, primary key" "sh -c '$(run keyed)'"
 cat "$work/results.md"
@@ -64,3 +78,4 @@ printf '\n| peak memory | max RSS |\n|---|---:|\n'
 ORVANTIS_DATASOURCES=$work/one.ini peak "orvantis-guid, 1 record" "$bin/orvantis-guid"
 peak "sqlite3 shell, same read" sqlite3 "$work/one/scid.db" "SELECT hex(Data) FROM scid LIMIT 1"
 peak "C reader" "$work/c-reader" "$work/one/scid.db"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -1,14 +1,17 @@
 # SPDX-License-Identifier: MIT
-# Libraries that Debian ships for Linux only, compiled from their published
-# tarballs for the Windows build. The tarballs come from the folder named by
-# ORVANTIS_THIRD_PARTY_DIR and must have the hashes below: the same versions as
-# the Debian packages that the Linux build links.
+# Libraries compiled from their published tarballs: for the Windows build, which
+# Debian's packages cannot serve, and on Linux SQLite and libinih linked into the
+# executables of the development, CI and run builds (ORVANTIS_BUNDLED_LIBRARIES)
+# to spare each run the mapping and relocation of two shared libraries. The
+# tarballs come from the folder named by ORVANTIS_THIRD_PARTY_DIR and must have
+# the hashes below: the same versions as the Debian packages that the Linux
+# build links otherwise.
 #
 # Sets ORVANTIS_THIRD_PARTY_FOUND; when the folder is absent it stays OFF and
 # nothing is defined.
 
 set(ORVANTIS_THIRD_PARTY_DIR "" CACHE PATH
-    "Folder with the third-party source tarballs for the Windows build")
+    "Folder with the third-party source tarballs")
 
 set(ORVANTIS_SQLITE_TARBALL sqlite-amalgamation-3400100.tar.xz)
 set(ORVANTIS_SQLITE_SHA256 a53f54ebb5f2c6b6fa1f8a698c44d45fb7b5bdb0ec1590cb7f42072772c520ed)
@@ -19,8 +22,12 @@ set(ORVANTIS_INIH_SHA256 cb8eca7d99ec14ef18e4b73290fe189eb7123b3063d6157818ff47b
 
 set(ORVANTIS_THIRD_PARTY_FOUND OFF)
 if(NOT ORVANTIS_THIRD_PARTY_DIR OR NOT IS_DIRECTORY "${ORVANTIS_THIRD_PARTY_DIR}")
-  message(STATUS "Third-party folder '${ORVANTIS_THIRD_PARTY_DIR}' not found: "
-                 "the Windows programs and their tests are skipped")
+  if(WIN32)
+    message(STATUS "Third-party folder '${ORVANTIS_THIRD_PARTY_DIR}' not found: "
+                   "the Windows programs and their tests are skipped")
+  else()
+    message(STATUS "Third-party folder '${ORVANTIS_THIRD_PARTY_DIR}' not found")
+  endif()
   return()
 endif()
 
@@ -50,10 +57,8 @@ function(orvantis_unpack tarball sha256 out_var)
 endfunction()
 
 orvantis_unpack(${ORVANTIS_SQLITE_TARBALL} ${ORVANTIS_SQLITE_SHA256} sqlite_dir)
-orvantis_unpack(${ORVANTIS_PXLIB_TARBALL} ${ORVANTIS_PXLIB_SHA256} pxlib_dir)
 orvantis_unpack(${ORVANTIS_INIH_TARBALL} ${ORVANTIS_INIH_SHA256} inih_dir)
 set(ORVANTIS_SQLITE_SOURCE_DIR ${sqlite_dir})
-set(ORVANTIS_PXLIB_SOURCE_DIR ${pxlib_dir})
 set(ORVANTIS_INIH_SOURCE_DIR ${inih_dir})
 
 # Other people's code: compiled as its authors wrote it, without our warnings.
@@ -68,6 +73,13 @@ add_library(orvantis_sqlite3 STATIC ${sqlite_dir}/sqlite3.c)
 target_include_directories(orvantis_sqlite3 SYSTEM PUBLIC ${sqlite_dir})
 target_compile_definitions(orvantis_sqlite3 PRIVATE
   SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_MEMSTATUS=0)
+if(NOT WIN32)
+  # On Linux it stands in for Debian's library, so it behaves as that one does:
+  # deleted content overwritten, no lookaside memory.
+  target_compile_definitions(orvantis_sqlite3 PRIVATE SQLITE_SECURE_DELETE SQLITE_OMIT_LOOKASIDE)
+  find_package(Threads REQUIRED)
+  target_link_libraries(orvantis_sqlite3 PUBLIC Threads::Threads m)
+endif()
 orvantis_third_party_target(orvantis_sqlite3)
 add_library(SQLite::SQLite3 ALIAS orvantis_sqlite3)
 
@@ -76,6 +88,15 @@ add_library(SQLite::SQLite3 ALIAS orvantis_sqlite3)
 add_library(orvantis_inih STATIC ${inih_dir}/ini.c)
 target_include_directories(orvantis_inih SYSTEM PUBLIC ${inih_dir})
 orvantis_third_party_target(orvantis_inih)
+
+if(NOT WIN32)
+  # On Linux pxlib stays Debian's, in its engine module.
+  set(ORVANTIS_THIRD_PARTY_FOUND ON)
+  return()
+endif()
+
+orvantis_unpack(${ORVANTIS_PXLIB_TARBALL} ${ORVANTIS_PXLIB_SHA256} pxlib_dir)
+set(ORVANTIS_PXLIB_SOURCE_DIR ${pxlib_dir})
 
 # pxlib: its own build files do not configure under MinGW, so its ten C files
 # are compiled with a fixed configuration (no recode, iconv or gsf).

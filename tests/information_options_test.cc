@@ -14,7 +14,7 @@ TEST(InformationOptionsTest, ASoleHelpOrVersionPrintsAndLeavesTheTableAlone) {
     const char* argument;
     const char* starts;
   } cases[] = {
-      {"--help", "Usage: orvantis-guid [--help | --version]\n"},
+      {"--help", "Usage: orvantis-guid [--print | --help | --version]\n"},
       {"--version", "orvantis-guid "},
   };
   for (const auto& c : cases) {
@@ -32,7 +32,7 @@ TEST(InformationOptionsTest, ASoleHelpOrVersionPrintsAndLeavesTheTableAlone) {
 
 TEST(InformationOptionsTest, AnyOtherCommandLineIsIgnored) {
   const std::vector<std::vector<std::string>> lines = {
-      {"--help", "extra"}, {"extra", "--version"}, {"-h"}, {"--frob"}, {""}};
+      {"--help", "extra"}, {"extra", "--version"}, {"--print", "extra"}, {"-h"}, {"--frob"}, {""}};
   for (const auto& args : lines) {
     Sandbox sandbox;
     sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A run pays only for the libraries it uses: the program links no database
 // client, desktop or line-editing library but SQLite, and a run on a SQLite
-// table loads none of them.
+// table loads none of them. Builds with the bundled libraries carry SQLite and
+// libinih inside the program instead of loading them.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,12 +18,20 @@ namespace {
 
 const char* const kHeavy[] = {"libpq", "libpx", "libedit", "libodbc"};
 
+// SQLite and libinih: shared libraries of the system, or inside the program.
+void ExpectSqliteAndInih(const std::string& libraries) {
+  const bool bundled = ORVANTIS_BUNDLED_LIBRARIES;
+  for (const char* library : {"libsqlite3", "libinih"}) {
+    EXPECT_EQ(libraries.find(library) == std::string::npos, bundled) << library << libraries;
+  }
+}
+
 TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
   RunOptions options;
   options.argv = {"/usr/bin/ldd", BinDir() + "/orvantis-guid"};
   RunResult ldd = RunProgram(options);
   ASSERT_EQ(ldd.exit_code, 0);
-  EXPECT_NE(ldd.out.find("libsqlite3"), std::string::npos);
+  ExpectSqliteAndInih(ldd.out);
   for (const char* library : kHeavy) EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
 }
 
@@ -89,7 +98,7 @@ TEST(LibrariesTest, ARunOnASqliteTableLoadsNoOtherEngine) {
   close(answers[1]);
   RunResult run = child.Wait();
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(maps.find("libsqlite3"), std::string::npos);
+  ExpectSqliteAndInih(maps);
   for (const char* library : kHeavy) EXPECT_EQ(maps.find(library), std::string::npos) << library;
   EXPECT_EQ(maps.find("lib/orvantis-guid/"), std::string::npos) << "a module was loaded";
 }

@@ -12,7 +12,7 @@ namespace {
 
 std::string Help() {
   return std::string(
-             "Usage: orvantis-guid [--help | --version]\n"
+             "Usage: orvantis-guid [--print | --help | --version]\n"
              "Show the GUID that identifies this installation, and offer to copy it to the\n"
              "clipboard and to save it to a text file.\n"
              "\n"
@@ -20,6 +20,8 @@ std::string Help() {
              "run that finds the table empty stores a fresh one there. The two questions are\n"
              "answered on standard input (Y or y is yes); then Enter closes the program.\n"
              "\n"
+             "      --print    write only the GUID and a line break on standard output,\n"
+             "                 with no questions; a failure goes to standard error\n"
              "      --help     display this help and exit\n"
              "      --version  output version information and exit\n"
              "Any other command line is ignored.\n"
@@ -31,11 +33,18 @@ std::string Help() {
          "\n"
          "Exit status: 0, also after a failure that the program reported; 1 when a\n"
          "failure escaped the dialogue.\n"
+         "With --print: 0 when the GUID was printed; 1 on a failure (nothing printed);\n"
+         "3 when the null GUID was printed because no GUID is stored (no table scid.db,\n"
+         "or its first record's Data is blank).\n"
          "\n"
          "Full documentation: man orvantis-guid\n";
 }
 
 }  // namespace
+
+bool PrintRequested(int argc, const char* const argv[]) {
+  return argc == 2 && std::string_view(argv[1]) == "--print";
+}
 
 std::optional<std::string> InformationRequested(int argc, const char* const argv[]) {
   if (argc != 2) return std::nullopt;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The two arguments that orvantis-guid answers, as Linux users expect of any
-// program: `--help` and `--version`, each only as the sole argument. Every
-// other command line is ignored and the dialogue runs.
+// The arguments that orvantis-guid answers, each only as the sole argument:
+// `--help` and `--version`, as Linux users expect of any program, and
+// `--print` for scripts. Every other command line is ignored and the dialogue
+// runs.
 #pragma once
 
 #include <optional>
@@ -11,5 +12,8 @@ namespace orvantis {
 
 // The text to print instead of running the dialogue, or nothing.
 std::optional<std::string> InformationRequested(int argc, const char* const argv[]);
+
+// True when the GUID alone is to be printed instead of running the dialogue.
+bool PrintRequested(int argc, const char* const argv[]);
 
 }  // namespace orvantis

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // orvantis-guid: shows the installation's GUID and offers to copy and save it.
-// It reads no settings of its own, and no arguments but a sole --help or
-// --version.
+// It reads no settings of its own, and no arguments but a sole --help,
+// --version or --print.
 
 #include <new>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "desktop/desktop.h"
 #include "desktop/terminal_prompts.h"
 #include "dialogue/information_options.h"
+#include "dialogue/print_guid.h"
 #include "dialogue/run.h"
 #include "identifier/guid.h"
 #include "runtime/exception.h"
@@ -40,6 +41,28 @@ int PrintInformation(const std::string& text) {
   }
 }
 
+orvantis::EngineServices ProgramEngineServices() {
+  using namespace orvantis;
+  EngineServices services;
+  services.prompts = &ProgramPrompts();
+  services.open_sqlite_file = &sqlite::OpenSqliteTable;
+  return services;
+}
+
+// The GUID alone on standard output; a failure on standard error.
+int PrintGuidOnly() {
+  using namespace orvantis;
+  try {
+    ConsoleOutput out;
+    ConsoleOutput err(OpenStandardStream(StandardStream::kError));
+    SystemGuidGenerator generator;
+    return PrintGuid(out, err, generator, ProgramEngineServices());
+  } catch (...) {
+    // Only setting up can fail here; PrintGuid reports everything else.
+    return kPrintFailed;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,13 +71,12 @@ int main(int argc, char** argv) {
   if (std::optional<std::string> text = InformationRequested(argc, argv)) {
     return PrintInformation(*text);
   }
+  if (PrintRequested(argc, argv)) return PrintGuidOnly();
   // Everything is caught: nothing may end the process by std::terminate.
   try {
     Console console;
     SystemGuidGenerator generator;
-    EngineServices services;
-    services.prompts = &ProgramPrompts();
-    services.open_sqlite_file = &sqlite::OpenSqliteTable;
+    const EngineServices services = ProgramEngineServices();
     SystemClipboard clipboard;
     SystemSaveFileDialog save_dialog;
     SystemTextFileOpener text_files;

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// `orvantis-guid --print`: the GUID alone on standard output, for scripts that
+// enrol a machine or read its identity.
+#pragma once
+
+#include "identifier/guid.h"
+#include "runtime/console.h"
+#include "store/engine.h"
+
+namespace orvantis {
+
+// Exit statuses of a print run. A script must tell a GUID from "not set up":
+// the null GUID is printed as the dialogue shows it, but with a status of its
+// own.
+inline constexpr int kPrintedGuid = 0;
+inline constexpr int kPrintFailed = 1;
+inline constexpr int kPrintedNullGuid = 3;
+
+// Obtains the GUID exactly as the dialogue does (the first run on an empty
+// table stores it; prompts go to the terminal) and writes its text and a line
+// break on `out`, nothing else. A failure writes the dialogue's failure line
+// on `err` and nothing on `out`. Gives the exit status.
+int PrintGuid(ConsoleOutput& out, ConsoleOutput& err, const GuidGenerator& generator,
+              const EngineServices& services);
+
+}  // namespace orvantis

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// `orvantis-guid.exe --print` under Wine: the Linux program's behaviour, with
+// CR LF behind the GUID and behind the failure's line.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sandbox.h"
+#include "wine_harness.h"
+
+namespace orvantis::test {
+namespace {
+
+RunResult RunPrint(const Sandbox& sandbox) {
+  RunOptions options = sandbox.GuidRun("y\r\ny\r\n\r\n");
+  options.argv.push_back("--print");
+  return RunProgram(WindowsGuidRun(options));
+}
+
+TEST(WinePrintTest, TheFirstRunStoresTheGuidAndTheNextPrintsTheSameWithCrLf) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << WithoutWindowsBuild();
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
+  RunResult first = RunPrint(sandbox);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  ASSERT_EQ(first.out.size(), 40u) << first.out;
+  const std::string guid = first.out.substr(0, 38);
+  EXPECT_EQ(first.out, guid + "\r\n");
+  EXPECT_EQ(ImageOf(guid).size(), 16u);
+  EXPECT_EQ(sandbox.Query("SELECT count(*) FROM scid"), "1\n");
+  RunResult second = RunPrint(sandbox);
+  EXPECT_EQ(second.out, guid + "\r\n");
+  EXPECT_EQ(second.exit_code, 0);
+}
+
+TEST(WinePrintTest, NoTableAndFailuresAsOnLinux) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << WithoutWindowsBuild();
+  const struct {
+    const char* name;
+    const char* sql;  // nullptr: no table file
+    const char* out;
+    const char* err;
+    int exit_code;
+  } cases[] = {
+      {"no table", nullptr, "{00000000-0000-0000-0000-000000000000}\r\n", "", 3},
+      {"no field Data", "CREATE TABLE scid (Other BLOB); INSERT INTO scid VALUES (x'00')", "",
+       "Field 'Data' not found.\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    Sandbox sandbox;
+    if (c.sql) sandbox.MakeSqliteTable(c.sql);
+    RunResult run = RunPrint(sandbox);
+    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::test
