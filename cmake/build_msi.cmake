@@ -120,6 +120,8 @@ expect_row(InstallExecuteSequence "RemoveExistingProducts\t\t1401")
 expect_row(InstallExecuteSequence "FindIcacls\t\t1001")
 expect_row(Upgrade "${upgrade_code}\t\t${VERSION}\t\t513\t\tWIX_UPGRADE_DETECTED")
 expect_row(Upgrade "${upgrade_code}\t${VERSION}\t\t\t2\t\tWIX_DOWNGRADE_DETECTED")
+expect_row(LaunchCondition
+           "NOT WIX_DOWNGRADE_DETECTED\tA newer version of Orvantis GUID is already installed.")
 # 3122: an executable named by a property, deferred, not impersonated, its
 # exit code checked.
 expect_row(CustomAction "GrantUsersDataFolder\t3122\tICACLS\t\"[DATAFOLDER].\" /grant *S-1-5-32-545:(OI)(CI)M\t")

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -218,8 +219,11 @@ TEST_F(InstallerTest, UpgradeRefusedDowngradeRepairUninstallAndReinstallKeepTheG
   EXPECT_EQ(StoredRecords(), record);
   EXPECT_EQ(RunInstalledProgram(), guid);
 
-  // The older one over it is refused, and nothing changes.
-  EXPECT_EQ(Install(Shipped()), kInstallFailed);
+  // The older one over it is refused by the launch condition that says a newer
+  // version is installed (Wine logs no message text), and nothing changes.
+  const std::string log = home_ / "downgrade.log";
+  EXPECT_EQ(Msiexec({"/i", WinePath(Shipped().path), "/l*v", WinePath(log)}), kInstallFailed);
+  EXPECT_NE(ReadFile(log).find("LaunchConditions. Return value 0."), std::string::npos);
   EXPECT_EQ(InstalledVersion(), higher_version);
   EXPECT_TRUE(fs::exists(ProgramFolder() / "orvantis-guid.exe"));
   EXPECT_EQ(StoredRecords(), record);
@@ -270,6 +274,8 @@ struct OwnFiles {
   bool own_data_source_file;
   bool own_table;
 };
+
+void PrintTo(const OwnFiles& own, std::ostream* out) { *out << own.name; }
 
 class InstallerKeepsOwnFilesTest : public InstallerTest,
                                    public ::testing::WithParamInterface<OwnFiles> {};
