@@ -193,6 +193,10 @@ TEST_F(InstallerTest, SilentInstallSetsUpTheProgramsTheMenuThePathAndTheDataSour
   EXPECT_NE(ReadFile(shortcut).find(kInstalledProgram), std::string::npos);
   EXPECT_EQ(SystemPath(), R"(C:\Program Files\Orvantis\;)" + path_before_);
   EXPECT_EQ(InstalledVersion(), ORVANTIS_VERSION);
+  // A command prompt started after the install finds the tool by the PATH.
+  const RunResult tool = RunProgram(WineRun({"cmd", "/c", "orvantis-datasource", "--version"}));
+  EXPECT_EQ(tool.exit_code, 0) << tool.err;
+  EXPECT_NE(tool.out.find(ORVANTIS_VERSION), std::string::npos) << tool.out;
 
   // The data source as built: its file, and the table that create-table makes,
   // empty until the first run.
