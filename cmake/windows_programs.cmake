@@ -13,6 +13,7 @@ add_dependencies(orvantis-datasource engine-paradox engine-odbc)
 
 install(TARGETS orvantis-guid orvantis-datasource RUNTIME DESTINATION bin)
 include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_msi.cmake)
 
 if(ORVANTIS_TESTS)
   enable_testing()
