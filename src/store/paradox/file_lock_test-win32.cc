@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The table lock on Windows, where a locked range stops every program's reads:
-// while one of our runs holds it, another program still reads the whole table,
-// and another of our runs is kept out.
+// while one of our runs holds it, no byte of the table is locked and another
+// program reads the whole table, and another of our runs is kept out.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -49,6 +49,21 @@ DWORD CopyByAnotherProgram(const std::string& from, const std::string& to) {
   return code;
 }
 
+// Whether another handle of the file gets an exclusive lock on its first
+// `size` bytes at once.
+bool AnotherHandleLocksEveryByte(const std::string& path, std::size_t size) {
+  HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED from_start = {};
+  bool locked = LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                           static_cast<DWORD>(size), 0, &from_start) != 0;
+  if (locked) UnlockFileEx(handle, 0, static_cast<DWORD>(size), 0, &from_start);
+  CloseHandle(handle);
+  return locked;
+}
+
 struct Stream {
   FILE* file = nullptr;
   ~Stream() {
@@ -71,6 +86,10 @@ TEST_P(FileLockTest, AnotherProgramReadsTheWholeTableWhileTheLockIsHeld) {
 
   EXPECT_EQ(CopyByAnotherProgram(table, folder / "copy.db"), 0u);
   EXPECT_EQ(ReadWholeFile(folder / "copy.db"), TableBytes());
+  // Wine lets reads through a locked range, where Windows refuses them; what
+  // both show is whether a lock of ours covers a byte of the table: then no
+  // other handle could lock that byte for itself.
+  EXPECT_TRUE(AnotherHandleLocksEveryByte(table, TableBytes().size()));
 }
 
 TEST_P(FileLockTest, AnotherRunWaitsForAnExclusiveLock) {
