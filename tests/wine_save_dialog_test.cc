@@ -24,10 +24,10 @@ const std::string kOld = "older content\r\n";
 // overwrite question (a box titled "Error") is answered, if it comes.
 struct DialogCase {
   const char* name;
-  const char* existing;  // a file there before the run, holding kOld; "" for none
-  const char* typed;     // the file name typed; "" to press Escape at once
-  const char* replace;   // "y" or "n" for the overwrite question; "" when none comes
-  const char* saved;     // the file, relative to the working directory; "" when none is saved
+  const char* existing;     // a file there before the run, holding kOld; "" for none
+  const char* typed;        // the file name typed; "" to press Escape at once
+  const char* replace;      // "y" or "n" for the overwrite question; "" when none comes
+  const char* saved;        // the file, relative to the working directory; "" when none is saved
   const char* folder = "";  // the working directory below the sandbox; "" for the sandbox
 };
 
@@ -161,10 +161,9 @@ TEST_P(WineSaveDialogTest, Dialog) {
   }
   RunResult result = run.Wait();
 
-  const std::string file_line = *c.saved == '\0'
-                                    ? "GUID not saved to file."
-                                    : "GUID saved to file \"" +
-                                          ShownInCodePage(WinePath(Path(c.saved))) + "\".";
+  const std::string file_line =
+      *c.saved == '\0' ? "GUID not saved to file."
+                       : "GUID saved to file \"" + ShownInCodePage(WinePath(Path(c.saved))) + "\".";
   EXPECT_EQ(result.out, Crlf(std::string("Orvantis GUID is ") + kCountingText + ".\n\n" +
                              kClipboardQuestion + "\nGUID not copied to clipboard.\n\n" +
                              kFileQuestion + "\n" + file_line + "\n\n" + kClosingPrompt));
