@@ -142,30 +142,39 @@ TEST(WineDataSourceToolTest, HelpNamesWhatThisSystemHas) {
   }
 }
 
-// A folder named beyond ASCII: the tool and the program take it in the
-// system's ANSI code page, and SQLite, which takes UTF-8, still finds the
-// same folder.
-TEST(WineDataSourceToolTest, AFolderNamedBeyondAscii) {
+// Folders named beyond ASCII, in the ANSI code page (1252 here) and beyond
+// it: the tool takes the name from the system's wide command line and writes
+// it to the data-source file in UTF-8; the program finds the same folder, and
+// so does SQLite.
+TEST(WineDataSourceToolTest, FoldersNamedBeyondAscii) {
   if (!WindowsBuildPresent()) GTEST_SKIP() << "no Windows build in " << WindowsBinDir();
-  Sandbox sandbox;
-  sandbox.WriteDataSources("");
-  // Wine reads Unix names in the locale's character set.
-  sandbox.SetEnv("LANG", "C.UTF-8");
-  const std::string dir = sandbox.dir() / "caf\xC3\xA9";  // "café" as Linux names it
-  mkdir(dir.c_str(), 0755);
-  RunResult add = RunTool(sandbox, {"add", "Orvantis", "--dir", WinePath(dir)});
-  ASSERT_EQ(add.exit_code, 0) << add.err;
-  RunResult create = RunTool(sandbox, {"create-table", "Orvantis"});
-  ASSERT_EQ(create.exit_code, 0) << create.err;
-  struct stat table;
-  EXPECT_EQ(stat((dir + "/scid.db").c_str(), &table), 0) << "the table file is in the named folder";
+  // As Linux names them: "café", and a Cyrillic name that code page 1252 lacks.
+  for (const std::string name :
+       {"caf\xC3\xA9", "\xD0\x96 \xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"}) {
+    SCOPED_TRACE(name);
+    Sandbox sandbox;
+    sandbox.WriteDataSources("");
+    // Wine reads Unix names in the locale's character set.
+    sandbox.SetEnv("LANG", "C.UTF-8");
+    const std::string dir = sandbox.dir() / name;
+    mkdir(dir.c_str(), 0755);
+    RunResult add = RunTool(sandbox, {"add", "Orvantis", "--dir", WinePath(dir)});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    EXPECT_EQ(ReadFile(sandbox.DataSourceFile()),
+              "[Orvantis]\r\ntype = STANDARD\r\npath = " + WinePath(dir) + "\r\n");
+    RunResult create = RunTool(sandbox, {"create-table", "Orvantis"});
+    ASSERT_EQ(create.exit_code, 0) << create.err;
+    struct stat table;
+    EXPECT_EQ(stat((dir + "/scid.db").c_str(), &table), 0)
+        << "the table file is in the named folder";
 
-  RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
-  ASSERT_EQ(run.exit_code, 0) << run.out;
-  const std::string guid = run.out.substr(17, 38);
-  EXPECT_NE(guid, kNullText);
-  RunResult again = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
-  EXPECT_EQ(again.out, Crlf(NoNoDialogue(guid)));
+    RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::string guid = run.out.substr(17, 38);
+    EXPECT_NE(guid, kNullText);
+    RunResult again = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
+    EXPECT_EQ(again.out, Crlf(NoNoDialogue(guid)));
+  }
 }
 
 // A DSN of the driver manager (the host's unixODBC, reached through Wine's

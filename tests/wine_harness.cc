@@ -28,6 +28,12 @@ RunOptions UnderWine(RunOptions options, const std::string& program) {
   return options;
 }
 
+RunOptions WineCommand(RunOptions options, const std::vector<std::string>& command) {
+  options.argv = {ORVANTIS_WINE_RUN, ORVANTIS_WINE_STATE};
+  options.argv.insert(options.argv.end(), command.begin(), command.end());
+  return options;
+}
+
 RunOptions WindowsGuidRun(RunOptions options) {
   return UnderWine(std::move(options), "orvantis-guid");
 }

@@ -21,6 +21,9 @@ std::string WithoutWindowsBuild();
 // `options` (a run of the Linux build) turned into a run of `program`.exe
 // under Wine, with the same arguments, streams and environment.
 RunOptions UnderWine(RunOptions options, const std::string& program);
+// `options` with `command` (a program of the Wine prefix such as "reg", or a
+// Linux path to a Windows program, and its arguments) in place of its argv.
+RunOptions WineCommand(RunOptions options, const std::vector<std::string>& command);
 // `options` (a run of the Linux orvantis-guid) as a run of orvantis-guid.exe.
 RunOptions WindowsGuidRun(RunOptions options);
 

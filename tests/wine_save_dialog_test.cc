@@ -24,10 +24,11 @@ const std::string kOld = "older content\r\n";
 // overwrite question (a box titled "Error") is answered, if it comes.
 struct DialogCase {
   const char* name;
-  const char* existing;  // a file there before the run, holding kOld; "" for none
-  const char* typed;     // the file name typed; "" to press Escape at once
-  const char* replace;   // "y" or "n" for the overwrite question; "" when none comes
-  const char* saved;     // the file, relative to the working directory; "" when none is saved
+  const char* existing;     // a file there before the run, holding kOld; "" for none
+  const char* typed;        // the file name typed; "" to press Escape at once
+  const char* replace;      // "y" or "n" for the overwrite question; "" when none comes
+  const char* saved;        // the file, relative to the working directory; "" when none is saved
+  const char* folder = "";  // the working directory below the sandbox; "" for the sandbox
 };
 
 std::ostream& operator<<(std::ostream& os, const DialogCase& c) { return os << c.name; }
@@ -39,7 +40,26 @@ const DialogCase kCases[] = {
     // After a no the dialog stays open; Escape then cancels it.
     {"ExistingFileKeptOnNo", "guid.txt", "guid", "n", ""},
     {"RelativeNameLandsInTheWorkingDirectory", "", "sub\\guid", "", "sub/guid.txt"},
+    // The dialog starts in the working directory, whose name the ANSI code page
+    // cannot spell; the console shows the letter as "?".
+    {"WorkingDirectoryBeyondTheCodePage", "", "guid", "", "guid.txt", "папка Ж"},
 };
+
+// What the console shows of `text`: Wine's code page here (1252) lacks the
+// Cyrillic letters, each shown as "?".
+std::string ShownInCodePage(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xD0 || c == 0xD1) {
+      shown += '?';
+      ++i;
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
 
 class WineSaveDialogTest : public ::testing::TestWithParam<DialogCase> {
  protected:
@@ -101,7 +121,10 @@ class WineSaveDialogTest : public ::testing::TestWithParam<DialogCase> {
     return window;
   }
 
-  std::string Path(const std::string& relative) const { return dir_ + "/" + relative; }
+  std::string Path(const std::string& relative) const {
+    const std::string folder = GetParam().folder;
+    return dir_ + "/" + (folder.empty() ? "" : folder + "/") + relative;
+  }
 
   Sandbox sandbox_;
   XServer x_{"1024x768x24"};
@@ -114,6 +137,11 @@ TEST_P(WineSaveDialogTest, Dialog) {
 
   RunOptions options = UnderWine(sandbox_.GuidRun("n\r\ny\r\n\r\n"), "orvantis-guid");
   options.env["DISPLAY"] = x_.display();
+  if (*c.folder != '\0') {
+    std::filesystem::create_directory(dir_ + "/" + c.folder);
+    options.cwd = dir_ + "/" + c.folder;
+    options.env["LANG"] = "C.UTF-8";  // Wine reads the Linux names as UTF-8
+  }
   options.timeout_seconds = 240;
   Child run(options);
 
@@ -133,9 +161,9 @@ TEST_P(WineSaveDialogTest, Dialog) {
   }
   RunResult result = run.Wait();
 
-  const std::string file_line = *c.saved == '\0'
-                                    ? "GUID not saved to file."
-                                    : "GUID saved to file \"" + WinePath(Path(c.saved)) + "\".";
+  const std::string file_line =
+      *c.saved == '\0' ? "GUID not saved to file."
+                       : "GUID saved to file \"" + ShownInCodePage(WinePath(Path(c.saved))) + "\".";
   EXPECT_EQ(result.out, Crlf(std::string("Orvantis GUID is ") + kCountingText + ".\n\n" +
                              kClipboardQuestion + "\nGUID not copied to clipboard.\n\n" +
                              kFileQuestion + "\n" + file_line + "\n\n" + kClosingPrompt));

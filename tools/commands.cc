@@ -9,6 +9,7 @@
 
 #include "desktop/terminal_prompts.h"
 #include "identifier/guid.h"
+#include "runtime/code_page.h"
 #include "runtime/replace_file.h"
 #include "runtime/try_finally.h"
 #include "store/connect.h"
@@ -35,7 +36,9 @@ std::string ReadWritableFile(const std::string& file) {
   std::string why;
   std::optional<std::string> text = ReadWholeFile(file, kMaxFileSize, &missing, &why);
   if (!text && !missing) throw Exception("Cannot read " + file + ": " + why);
-  return text.value_or("");
+  // Rewritten as the program's text: a file in the ANSI code page becomes
+  // UTF-8 as a whole, never a mixture of both.
+  return TextFromFile(text.value_or(""));
 }
 
 void WriteWritableFile(const std::string& file, const std::string& text) {

@@ -4,10 +4,13 @@
 // shows what a data source holds.
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "runtime/version_text.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/system_text.h"
 #include "tools/usage.h"
 
 namespace orvantis::tool {
@@ -35,8 +38,11 @@ const Command& FindCommand(const std::string& name) {
   throw UsageError("unknown command '" + name + "'");
 }
 
-int Run(int argc, char** argv) {
-  CommandLine line = ParseCommandLine(argc, argv);
+int Run(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  CommandLine line = ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
   if (line.version) {
     std::cout << VersionText("orvantis-datasource (orvantis-guid)");
     return 0;
@@ -60,8 +66,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace orvantis::tool;
+  SystemTextStreams streams;
   try {
-    int code = Run(argc, argv);
+    int code = Run(ToolArguments(argc, argv));
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "orvantis-datasource: write error\n";

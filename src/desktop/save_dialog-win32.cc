@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The save dialog on Windows: the system's own (GetSaveFileNameA).
+// The save dialog on Windows: the system's own (GetSaveFileNameW).
 #include <windows.h>
 // commdlg.h after windows.h, which it needs.
 #include <commdlg.h>
@@ -8,20 +8,21 @@
 #include <string>
 
 #include "desktop/save_dialog.h"
+#include "runtime/wide_text.h"
 
 namespace orvantis {
 
 namespace {
 
-// The filter's '|' separators become the zero bytes that the system reads,
-// with two zero bytes at the end.
-std::string SystemFilter(const std::string& filter) {
-  std::string result = filter;
-  for (char& c : result) {
-    if (c == '|') c = '\0';
+// The filter's '|' separators become the zero characters that the system
+// reads, with two at the end.
+std::wstring SystemFilter(const std::string& filter) {
+  std::wstring result = WideText(filter);
+  for (wchar_t& c : result) {
+    if (c == L'|') c = L'\0';
   }
-  result.push_back('\0');
-  result.push_back('\0');
+  result.push_back(L'\0');
+  result.push_back(L'\0');
   return result;
 }
 
@@ -33,31 +34,54 @@ DWORD SystemFlags(TOpenOptions options) {
   return flags;
 }
 
+// The current folder's absolute path: since Windows 7 the dialog ignores a
+// relative initial folder such as "." once the user has saved elsewhere, and
+// opens where it was last used instead.
+std::wstring CurrentFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (n == 0) return L".";
+    if (n < folder.size()) {
+      folder.resize(n);
+      return folder;
+    }
+    folder.resize(n);  // n counts the terminating zero when the buffer is short
+  }
+}
+
+const wchar_t* OrNull(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+
 }  // namespace
 
+// Wide throughout: the folders and the chosen name may hold letters that the
+// ANSI code page lacks.
 bool SystemSaveFileDialog::Execute(SaveDialogSettings& settings) {
-  std::array<char, kMaxPath + 1> name{};
-  if (settings.file_name.size() > kMaxPath) return false;
-  settings.file_name.copy(name.data(), settings.file_name.size());
-  const std::string filter = SystemFilter(settings.filter);
-  // Without a folder of its own, the dialog starts in the current directory.
-  const std::string initial_dir = settings.initial_dir.empty() ? "." : settings.initial_dir;
+  std::array<wchar_t, kMaxPath + 1> name{};
+  const std::wstring given = WideText(settings.file_name);
+  if (given.size() > kMaxPath) return false;
+  given.copy(name.data(), given.size());
+  const std::wstring filter = settings.filter.empty() ? L"" : SystemFilter(settings.filter);
+  const std::wstring initial_dir =
+      settings.initial_dir.empty() ? CurrentFolder() : WideText(settings.initial_dir);
+  const std::wstring title = WideText(settings.title);
+  const std::wstring default_ext = WideText(settings.default_ext);
 
-  OPENFILENAMEA dialog = {};
+  OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = nullptr;
-  dialog.lpstrFilter = settings.filter.empty() ? nullptr : filter.c_str();
+  dialog.lpstrFilter = OrNull(filter);
   dialog.nFilterIndex = static_cast<DWORD>(settings.filter_index);
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrInitialDir = initial_dir.c_str();
-  dialog.lpstrTitle = settings.title.empty() ? nullptr : settings.title.c_str();
+  dialog.lpstrTitle = OrNull(title);
   dialog.Flags = SystemFlags(settings.options);
-  dialog.lpstrDefExt = settings.default_ext.empty() ? nullptr : settings.default_ext.c_str();
+  dialog.lpstrDefExt = OrNull(default_ext);
   // A cancel, a failure of the dialog and a name too long for the buffer all
   // give false.
-  if (!GetSaveFileNameA(&dialog)) return false;
-  settings.file_name = name.data();
+  if (!GetSaveFileNameW(&dialog)) return false;
+  settings.file_name = NarrowText(name.data());
   return true;
 }
 

@@ -36,7 +36,8 @@ class SaveFileDialog {
   virtual ~SaveFileDialog() = default;
   // Shows a dialog with `settings` and waits until the user closes it. True
   // when a name was accepted: settings.file_name then holds its full path (at
-  // most kMaxPath bytes). False on a cancel, and when no dialog can be shown.
+  // most kMaxPath bytes; on Windows kMaxPath characters). False on a cancel, and when no dialog can
+  // be shown.
   virtual bool Execute(SaveDialogSettings& settings) = 0;
 };
 

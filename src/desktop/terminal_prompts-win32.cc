@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "desktop/terminal_prompts.h"
+#include "runtime/code_page.h"
 
 namespace orvantis {
 
@@ -57,10 +58,13 @@ class SecretMode {
   bool set_ = false;
 };
 
+// The console shows the system's code page; names in the prompts (a data
+// source's, a table's path) are the program's text.
 bool Write(HANDLE output, std::string_view text) {
+  const std::string shown = AnsiCodePageText(text);
   DWORD written = 0;
-  return WriteConsoleA(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size();
+  return WriteConsoleA(output, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr) &&
+         written == shown.size();
 }
 
 // Drops the last byte of a secret; the old buffer is wiped, not left behind.

@@ -3,7 +3,8 @@
 
 #include <string_view>
 
-#include "installation.h"
+#include "dialogue/system_help.h"
+#include "runtime/line_breaks.h"
 #include "runtime/version_text.h"
 
 namespace orvantis {
@@ -26,9 +27,8 @@ std::string Help() {
              "      --version  output version information and exit\n"
              "Any other command line is ignored.\n"
              "\n"
-             "Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
-             "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n") +
-         kSystemDataSourceFile +
+             "Data sources are read from ") +
+         DataSourceFilesHelp() +
          "; orvantis-datasource sets them up.\n"
          "\n"
          "Exit status: 0, also after a failure that the program reported; 1 when a\n"
@@ -37,7 +37,8 @@ std::string Help() {
          "3 when the null GUID was printed because no GUID is stored (no table scid.db,\n"
          "or its first record's Data is blank).\n"
          "\n"
-         "Full documentation: man orvantis-guid\n";
+         "Full documentation: " +
+         DocumentationHelp() + "\n";
 }
 
 }  // namespace
@@ -49,8 +50,8 @@ bool PrintRequested(int argc, const char* const argv[]) {
 std::optional<std::string> InformationRequested(int argc, const char* const argv[]) {
   if (argc != 2) return std::nullopt;
   std::string_view argument = argv[1];
-  if (argument == "--help") return Help();
-  if (argument == "--version") return VersionText("orvantis-guid");
+  if (argument == "--help") return WithSystemLineBreaks(Help());
+  if (argument == "--version") return WithSystemLineBreaks(VersionText("orvantis-guid"));
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "runtime/code_page.h"
 #include "runtime/io_error.h"
 
 namespace orvantis {
@@ -29,11 +30,12 @@ void ConsoleOutput::WritePrompt(std::string_view text) { WriteStep(text, {}); }
 
 void ConsoleOutput::WriteStep(std::string_view text, std::string_view line_break) {
   NativeStream stream = OpenOnFirstUse(&opened_, &stream_, given_, StandardStream::kOutput);
-  // One write for the whole step, so that the step is flushed as a unit.
+  // One write for the whole step, so that the step is flushed as a unit; the
+  // console shows the system's code page.
   std::string step;
   step.reserve(text.size() + line_break.size());
   step.append(text).append(line_break);
-  WriteAll(stream, step);
+  WriteAll(stream, AnsiCodePageText(step));
 }
 
 bool ConsoleInput::Fill() {

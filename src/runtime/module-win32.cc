@@ -25,23 +25,27 @@ std::wstring ExecutablePath() {
   }
 }
 
-}  // namespace
-
-// The modules sit beside the executable on Windows, as its DLLs do.
-std::string ModuleDirectory() {
+// The modules sit beside the executable on Windows, as its DLLs do. Kept
+// wide: the folder's name may hold letters that the ANSI code page lacks.
+std::wstring ModuleFolder() {
   std::wstring exe = ExecutablePath();
   std::wstring::size_type slash = exe.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? "." : NarrowText(exe.substr(0, slash));
+  return slash == std::wstring::npos ? L"." : exe.substr(0, slash);
 }
+
+}  // namespace
+
+std::string ModuleDirectory() { return NarrowText(ModuleFolder()); }
 
 // The module's library is in the module itself on Windows: no package to name.
 const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol, const std::string&) {
-  std::string path = ModuleDirectory() + "\\" + name + ".dll";
+  const std::wstring wide_path = ModuleFolder() + L"\\" + WideText(name) + L".dll";
+  const std::string path = NarrowText(wide_path);
   // By full path, and the libraries it needs from its own folder and the
   // system's: never a search that the current directory could answer. Never
   // freed: a module's objects live as long as the process.
   HMODULE module =
-      LoadLibraryExW(WideText(path).c_str(), nullptr,
+      LoadLibraryExW(wide_path.c_str(), nullptr,
                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
     throw Exception("Cannot load module " + path + ": " +

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "runtime/code_page.h"
 #include "runtime/console.h"
 #include "runtime/line_breaks.h"
 #include "runtime/process.h"
@@ -20,8 +21,10 @@ void PrepareProcess() {
 void ReportEscapedFailure(std::string_view kind, std::string_view message) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-  std::string report;
-  report.append(kind).append(": ").append(WithSystemLineBreaks(message)).append(kLineBreak);
+  std::string text;
+  text.append(kind).append(": ").append(WithSystemLineBreaks(message)).append(kLineBreak);
+  // Shown by the console, in the system's code page.
+  const std::string report = AnsiCodePageText(text);
   const char* data = report.data();
   DWORD left = static_cast<DWORD>(report.size());
   while (left > 0) {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A file name in the form that SQLite's open takes: UTF-8 on every system.
-// The program's own file names are the system's narrow text: bytes as they
-// are on Linux, the ANSI code page on Windows (as the ...A functions and the
-// save dialog give them), where a name beyond ASCII must be converted.
+// The program's own file names are its text: bytes as they are on Linux,
+// UTF-8 on Windows, so that both reach SQLite unchanged.
 #pragma once
 
 #include <string>

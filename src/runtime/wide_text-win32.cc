@@ -8,9 +8,9 @@ namespace orvantis {
 std::wstring WideText(std::string_view text) {
   if (text.empty()) return {};
   int size = static_cast<int>(text.size());
-  int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
   std::wstring result(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), size, result.data(), wide);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), wide);
   return result;
 }
 
@@ -27,8 +27,6 @@ std::string Narrow(std::wstring_view text, UINT code_page) {
 
 }  // namespace
 
-std::string NarrowText(std::wstring_view text) { return Narrow(text, CP_ACP); }
-
-std::string Utf8Text(std::wstring_view text) { return Narrow(text, CP_UTF8); }
+std::string NarrowText(std::wstring_view text) { return Narrow(text, CP_UTF8); }
 
 }  // namespace orvantis

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Text for the system's wide-character functions (Windows only). The program's
-// own strings hold bytes in the system's ANSI code page, as the ...A functions
-// (the save dialog among them) give and take them.
+// own strings hold UTF-8 on Windows (see code_page.h), so that every name the
+// system has survives the trip.
 #pragma once
 
 #include <string>
@@ -11,7 +11,5 @@ namespace orvantis {
 
 std::wstring WideText(std::string_view text);
 std::string NarrowText(std::wstring_view text);
-// UTF-8, for the libraries that take it rather than the ANSI code page.
-std::string Utf8Text(std::wstring_view text);
 
 }  // namespace orvantis

@@ -11,7 +11,9 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "runtime/code_page.h"
 #include "runtime/exception.h"
 #include "runtime/visible_text.h"
 #include "store/file_system.h"
@@ -222,7 +224,8 @@ std::optional<std::string> ReadDefinitions(const DataSourceFile& file) {
   bool missing = false;
   std::string why;
   std::optional<std::string> text = ReadWholeFile(file.path, kMaxFileSize, &missing, &why);
-  if (text || (missing && !file.required)) return text;
+  if (text) return TextFromFile(std::move(*text));
+  if (missing && !file.required) return text;
   throw EDBEngineError("Cannot read the data source file " + file.path + ": " + why);
 }
 
@@ -233,8 +236,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 std::vector<DataSourceFile> DataSourceFiles() {
-  const char* only = getenv("ORVANTIS_DATASOURCES");
-  if (only != nullptr && *only != '\0') return {{only, true}};
+  if (std::string only = NamedDataSourceFile(); !only.empty()) return {{only, true}};
   std::vector<DataSourceFile> files;
   for (const std::string& path : DefaultDataSourceFiles()) files.push_back({path, false});
   return files;

@@ -27,6 +27,8 @@ struct DataSource {
 // ${XDG_CONFIG_HOME:-~/.config}/orvantis/ and /etc/orvantis/ on POSIX,
 // %APPDATA%\Orvantis\ and %PROGRAMDATA%\Orvantis\ on Windows.
 std::vector<std::string> DefaultDataSourceFiles();
+// The file that $ORVANTIS_DATASOURCES names; "" when it is not set.
+std::string NamedDataSourceFile();
 
 // The files to read, in order, and whether each must exist.
 struct DataSourceFile {

@@ -9,6 +9,11 @@
 
 namespace orvantis {
 
+std::string NamedDataSourceFile() {
+  const char* only = getenv("ORVANTIS_DATASOURCES");
+  return only == nullptr ? "" : only;
+}
+
 // ${XDG_CONFIG_HOME:-~/.config}/orvantis/, then the system's file. The XDG
 // rules ignore a relative XDG_CONFIG_HOME; without a home folder there is no
 // user's file at all (never one under "/").

@@ -2,7 +2,9 @@
 #include "store/odbc/odbc_data_sources.h"
 
 #include <cctype>
+#include <string_view>
 
+#include "runtime/code_page.h"
 #include "store/odbc/odbc_handles.h"
 
 namespace orvantis::odbc {
@@ -34,7 +36,8 @@ bool FindDataSource(const std::string& name, std::string* spelled) {
                                       description, sizeof description, &description_length);
     if (!SQL_SUCCEEDED(result)) return false;
     direction = SQL_FETCH_NEXT;
-    std::string listed(reinterpret_cast<const char*>(dsn));
+    // The driver manager's names are in the system's code page.
+    std::string listed = TextFromAnsiCodePage(reinterpret_cast<const char*>(dsn));
     if (SameText(listed, name)) {
       *spelled = listed;
       return true;
@@ -43,10 +46,14 @@ bool FindDataSource(const std::string& name, std::string* spelled) {
 }
 
 std::string DataSourceUser(const std::string& dsn) {
+  const std::string section = AnsiCodePageText(dsn);
   for (const char* key : {"UID", "Username", "User"}) {
     char value[256] = {};
-    int length = SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini");
-    if (length > 0) return std::string(value, static_cast<std::size_t>(length));
+    int length =
+        SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, "odbc.ini");
+    if (length > 0) {
+      return TextFromAnsiCodePage(std::string_view(value, static_cast<std::size_t>(length)));
+    }
   }
   return "";
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "runtime/code_page.h"
+
 namespace orvantis::odbc {
 
 namespace {
@@ -58,8 +60,9 @@ std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handl
                            static_cast<SQLSMALLINT>(message.size()), &length);
     if (!SQL_SUCCEEDED(result)) break;
     message.resize(std::min(message.size() - 1, static_cast<std::size_t>(length)));
-    diagnostics.push_back(
-        {reinterpret_cast<const char*>(state), static_cast<long>(native), std::move(message)});
+    // In the system's code page, as the narrow functions give text.
+    diagnostics.push_back({reinterpret_cast<const char*>(state), static_cast<long>(native),
+                           TextFromAnsiCodePage(message)});
   }
   return diagnostics;
 }

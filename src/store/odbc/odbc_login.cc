@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_login.h"
 
+#include "runtime/code_page.h"
+
 #include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_data_sources.h"
 
@@ -60,7 +62,9 @@ std::string PromptUser(const DataSource& source) {
 Link Connect(const Environment& environment, const DataSource& source,
              const EngineServices& services) {
   RefusePasswordIn(source.name, source.connection);
-  const std::string connection = ConnectionStringOf(source);
+  // The driver manager's narrow functions take the system's code page, as the
+  // password typed on the console comes.
+  const std::string connection = AnsiCodePageText(ConnectionStringOf(source));
   Link link(environment);
   std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection);
   if (!refused) return link;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A lock on a whole open file, shared or exclusive, held by this object and
-// released when it ends: flock on POSIX systems, LockFileEx on Windows. It
-// keeps our own runs apart; other programs are not stopped from reading or
-// writing. The lock belongs to the open file itself, so that closing another
-// descriptor of the same file keeps it.
+// A lock on an open file, shared or exclusive, held by this object and
+// released when it ends: flock on POSIX systems, LockFileEx on one byte past
+// the end of any table file on Windows. It keeps our own runs apart; other
+// programs are not stopped from reading or writing. The lock belongs to the open file itself, so
+// that closing another descriptor of the same file keeps it.
 #pragma once
 
 #include <chrono>
