@@ -15,8 +15,10 @@ std::string Replicas::Connection(const std::string& database, const std::vector<
                                  const std::string& extra) {
   std::string hosts, port_list;
   for (const std::string& port : ports) {
-    hosts += (hosts.empty() ? "" : ",") + std::string("127.0.0.1");
-    port_list += (port_list.empty() ? "" : ",") + port;
+    if (!hosts.empty()) hosts += ',';
+    hosts += "127.0.0.1";
+    if (!port_list.empty()) port_list += ',';
+    port_list += port;
   }
   return "host=" + hosts + " port=" + port_list + " dbname=" + database +
          (extra.empty() ? "" : " " + extra);
