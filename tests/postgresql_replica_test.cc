@@ -15,6 +15,11 @@
 #include "stored_guid_cases.h"
 
 namespace orvantis::test {
+
+// The shared table cases come with the PostgreSQL tables that this program
+// uses; they run against the single server in orvantis_postgresql_tests.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StoredGuidCaseTest);
+
 namespace {
 
 // True when `text` holds `part`.
