@@ -35,9 +35,9 @@ std::string SettingsQuery(int server_version) { return "SELECT " + InRecovery(se
 // The present table's columns from the catalogs, with what the row description
 // cannot give: whether this session can add to the table, its primary key, and
 // which columns a new record must fill or cannot set. A standby's read-only
-// transactions do not make the table read-only: its write goes to the primary. Identity columns (from
-// version 10) and generated columns (from 12) are asked only of servers that
-// have them, and older servers have no such columns to miss.
+// transactions do not make the table read-only: its write goes to the primary. Identity columns
+// (from version 10) and generated columns (from 12) are asked only of servers that have them, and
+// older servers have no such columns to miss.
 std::string CatalogQuery(int server_version) {
   std::string required = "a.attnotnull AND NOT a.atthasdef";
   if (server_version >= 100000) required += " AND a.attidentity = ''";
