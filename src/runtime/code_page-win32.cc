@@ -20,36 +20,18 @@ bool IsUtf8(std::string_view text) {
                                              static_cast<int>(text.size()), nullptr, 0) > 0;
 }
 
-std::wstring WideFromAnsi(std::string_view text) {
-  if (text.empty()) return {};
-  int size = static_cast<int>(text.size());
-  int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), size, result.data(), wide);
-  return result;
-}
-
-std::string AnsiFromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  int size = static_cast<int>(text.size());
-  int narrow = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(narrow), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), size, result.data(), narrow, nullptr, nullptr);
-  return result;
-}
-
 }  // namespace
 
 // Text that is not UTF-8 (a driver's message that reached the program's text
 // unconverted) goes out as it is rather than as stand-ins.
 std::string AnsiCodePageText(std::string_view text) {
   if (IsAscii(text) || !IsUtf8(text)) return std::string(text);
-  return AnsiFromWide(WideText(text));
+  return NarrowTextIn(WideText(text), CP_ACP);
 }
 
 std::string TextFromAnsiCodePage(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
-  return NarrowText(WideFromAnsi(text));
+  return NarrowText(WideTextFrom(text, CP_ACP));
 }
 
 std::string TextFromFile(std::string bytes) {

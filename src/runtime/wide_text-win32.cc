@@ -5,18 +5,16 @@
 
 namespace orvantis {
 
-std::wstring WideText(std::string_view text) {
+std::wstring WideTextFrom(std::string_view text, unsigned code_page) {
   if (text.empty()) return {};
   int size = static_cast<int>(text.size());
-  int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  int wide = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   std::wstring result(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), wide);
+  MultiByteToWideChar(code_page, 0, text.data(), size, result.data(), wide);
   return result;
 }
 
-namespace {
-
-std::string Narrow(std::wstring_view text, UINT code_page) {
+std::string NarrowTextIn(std::wstring_view text, unsigned code_page) {
   if (text.empty()) return {};
   int size = static_cast<int>(text.size());
   int narrow = WideCharToMultiByte(code_page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
@@ -25,8 +23,8 @@ std::string Narrow(std::wstring_view text, UINT code_page) {
   return result;
 }
 
-}  // namespace
+std::wstring WideText(std::string_view text) { return WideTextFrom(text, CP_UTF8); }
 
-std::string NarrowText(std::wstring_view text) { return Narrow(text, CP_UTF8); }
+std::string NarrowText(std::wstring_view text) { return NarrowTextIn(text, CP_UTF8); }
 
 }  // namespace orvantis

@@ -12,4 +12,9 @@ namespace orvantis {
 std::wstring WideText(std::string_view text);
 std::string NarrowText(std::wstring_view text);
 
+// The same in another of the system's code pages (CP_ACP for the console's
+// and the narrow functions' text).
+std::wstring WideTextFrom(std::string_view text, unsigned code_page);
+std::string NarrowTextIn(std::wstring_view text, unsigned code_page);
+
 }  // namespace orvantis
