@@ -35,23 +35,27 @@ TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
   for (const char* library : kHeavy) EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
 }
 
-std::string Ldd(const std::string& path) {
+// The libraries that a program or module names itself, not those that its
+// libraries bring (pxlib's brings ICU, and with it the shared C++ run time).
+std::string Needed(const std::string& path) {
   RunOptions options;
-  options.argv = {"/usr/bin/ldd", path};
-  RunResult ldd = RunProgram(options);
-  EXPECT_EQ(ldd.exit_code, 0) << path;
-  return ldd.out;
+  options.argv = {"/usr/bin/readelf", "--dynamic", path};
+  RunResult readelf = RunProgram(options);
+  EXPECT_EQ(readelf.exit_code, 0) << path;
+  return readelf.out;
 }
 
-// Nothing of C++ crosses to a module, so the executables carry their own C++
-// run time where the build asks for it, while the modules use the shared one.
-TEST(LibrariesTest, TheExecutablesCarryTheirOwnCppRunTimeAndTheModulesTheShared) {
+// Nothing of C++ crosses to a module, so the executables and the modules each
+// carry their own C++ run time where the build asks for it.
+TEST(LibrariesTest, EachExecutableAndModuleCarriesItsOwnCppRunTimeWhereAsked) {
   for (const char* program : {"orvantis-guid", "orvantis-datasource"}) {
-    bool shared = Ldd(BinDir() + "/" + program).find("libstdc++") != std::string::npos;
+    bool shared = Needed(BinDir() + "/" + program).find("libstdc++") != std::string::npos;
     EXPECT_EQ(shared, !ORVANTIS_STATIC_RUNTIME) << program;
   }
-  for (const char* module : {"engine-paradox.so", "engine-postgresql.so", "desktop-terminal.so"}) {
-    EXPECT_NE(Ldd(ModuleDir() + "/" + module).find("libstdc++"), std::string::npos) << module;
+  for (const char* module :
+       {"engine-paradox.so", "engine-postgresql.so", "engine-odbc.so", "desktop-terminal.so"}) {
+    bool shared = Needed(ModuleDir() + "/" + module).find("libstdc++") != std::string::npos;
+    EXPECT_EQ(shared, !ORVANTIS_STATIC_RUNTIME) << module;
   }
 }
 

@@ -16,9 +16,10 @@ namespace {
 // On a session that has just started, a query of the catalogs costs the server
 // more than the table itself: it loads and plans over pg_attribute or pg_index,
 // which nothing else in the run needs, and that came to about three times the
-// whole of a plain SELECT of the table. The row description of a parsed SELECT
-// (Parse and Describe) gives the columns' names and types without planning
-// anything; the catalogs are asked only where a write, several records or an
+// whole of a plain SELECT of the table. The row description of a SELECT gives
+// the columns' names and types: the read ahead of the first records is such a
+// SELECT, and a table that is only described (Parse and Describe) costs no
+// planning. The catalogs are asked only where a write, several records or an
 // unusual table need what the row description cannot tell.
 
 constexpr Oid kByteaOid = 17;
@@ -139,13 +140,12 @@ bool ReadAheadFits(const TableShape& shape) {
 }
 
 // The shape of a usual table from its row description: the names and types of
-// its fields, without what only a write or several records need.
-TableShape DescribedShape(const std::string& quoted, const PGresult* description,
-                          bool in_recovery) {
+// its fields, without what only a write or several records need (whether the
+// server is a standby, and whether this session may add to the table).
+TableShape DescribedShape(const std::string& quoted, const PGresult* description) {
   TableShape shape;
   shape.present = true;
   shape.quoted_name = quoted;
-  shape.in_recovery = in_recovery;
   shape.roles_known = false;
   for (int i = 0; i < PQnfields(description); ++i) {
     FieldDef field;
@@ -210,18 +210,17 @@ bool Present(PGconn* connection, const std::string& name, const PGresult* descri
   return false;
 }
 
-// The first two records' first fields (of each its first 17 bytes: more than
-// 16 are too many, whatever their number) and whether the server is a standby,
-// in storage order; read by the field's place, so that the read does not depend
-// on how its name is spelt ("Data", or data when the table was made without
-// quotes). Two records tell that an order may matter.
-std::string ReadAheadQuery(const std::string& quoted, int server_version) {
-  return std::string("SELECT pg_catalog.substr(g, 1, 17), ") +
-         (server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false") + " FROM " +
-         quoted + " AS t (g) LIMIT 2";
+// The first two records, in storage order, whose result also describes the
+// table: one statement that the server parses, plans and runs as it would a
+// plain SELECT of the table, with nothing more to look up. Two records tell
+// that an order may matter. The first field is read by its place, so that the
+// read does not depend on how its name is spelt ("Data", or data when the
+// table was made without quotes).
+Statement ReadAheadOf(const std::string& quoted) {
+  return {"SELECT * FROM " + quoted + " LIMIT 2", {}, Format::kBinary};
 }
 
-enum ReadAheadColumn { kHead, kReadInRecovery };
+constexpr int kHead = 0;  // the first field of a record read ahead
 
 // The read ahead's first record, or nullopt when it cannot stand for the first
 // record: its field holds more than 16 bytes (their number is read again).
@@ -235,11 +234,6 @@ std::optional<ReadAhead> FirstOf(const PGresult* records) {
   read.first.length = length;
   std::memcpy(read.first.head.data(), PQgetvalue(records, 0, kHead), length);
   return read;
-}
-
-// A binary bool: one byte.
-bool BinaryFlag(const PGresult* result, int row, int column) {
-  return PQgetlength(result, row, column) == 1 && *PQgetvalue(result, row, column) != 0;
 }
 
 }  // namespace
@@ -261,26 +255,26 @@ TableShape DescribeTable(PGconn* connection, const std::string& table_name, int 
 DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name) {
   std::string name = ServerTableName(table_name);
   std::string quoted = QuoteIdentifier(connection, name);
-  int server_version = PQserverVersion(connection);
-  std::vector<ResultHandle> results = RunTogether(
-      connection,
-      {DescriptionOf(quoted), {ReadAheadQuery(quoted, server_version), {}, Format::kBinary}});
-  const PGresult* description = results[0].get();
-  if (!Present(connection, name, description)) return {};
-  const PGresult* records = results[1].get();
-  int count = Succeeded(records) ? PQntuples(records) : -1;
-  // The one record of a usual table: nothing will be written, and no order
-  // can differ.
-  if (count == 1 && UsualShape(description)) {
-    return {DescribedShape(quoted, description, BinaryFlag(records, 0, kReadInRecovery)),
-            FirstOf(records)};
+  std::vector<ResultHandle> results = RunTogether(connection, {ReadAheadOf(quoted)});
+  const PGresult* records = results[0].get();
+  // A read that fails for another reason than a missing table (no right to
+  // read it, a type without a binary form) is described from the catalogs,
+  // and the read fails again with its own message when the record is read.
+  if (!Succeeded(records) && SqlState(records) != "42P01") {
+    return {DescribeTable(connection, table_name), std::nullopt};
+  }
+  if (!Present(connection, name, records)) return {};
+  int count = PQntuples(records);
+  // The one record of a usual table: nothing will be written, so whether the
+  // server is a standby does not matter, and no order can differ.
+  if (count == 1 && UsualShape(records)) {
+    return {DescribedShape(quoted, records), FirstOf(records)};
   }
   // Several records are read again: in the key's order, or in storage order
   // in a transaction that turns synchronized scans off.
-  DescribedTable described{CatalogShape(connection, quoted, server_version), std::nullopt};
-  if ((count == 0 || count == 1) && ReadAheadFits(described.shape)) {
-    described.first_record = FirstOf(records);
-  }
+  DescribedTable described{CatalogShape(connection, quoted, PQserverVersion(connection)),
+                           std::nullopt};
+  if (count <= 1 && ReadAheadFits(described.shape)) described.first_record = FirstOf(records);
   return described;
 }
 

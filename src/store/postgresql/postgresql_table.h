@@ -41,16 +41,14 @@ std::string ServerTableName(const std::string& table_name);
 // PQserverVersion gives it chooses the catalog columns: 0 asks the connection.
 TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version = 0);
 
-// The description, and the first record read ahead in the same round trip:
-// the first field's first bytes, which stand for the record wherever that
-// field is the table's one bytea field. A table of the usual shapes (that
-// field followed by at most whole-number fields, such as the one-record key
-// that the data-source tool adds) that holds exactly one record is described
-// by that round trip alone; any other table is described from the catalogs in
-// a second one. The record is null for any other shape, for several records
-// (whose order the catalogs decide), for a value of more than 16 bytes, and
-// when reading it failed: it is then read again, and fails with its own
-// message.
+// The description, and the first record read ahead in the same round trip
+// (one SELECT of the first two records): the first field's value, which
+// stands for the record wherever that field is the table's one bytea field. A table of the usual
+// shapes (that field followed by at most whole-number fields, such as the one-record key that the
+// data-source tool adds) that holds exactly one record is described by that round trip alone; any
+// other table is described from the catalogs in a second one. The record is null for any other
+// shape, for several records (whose order the catalogs decide), for a value of more than 16 bytes,
+// and when reading it failed: it is then read again, and fails with its own message.
 struct ReadAhead {
   bool has_record = false;
   FieldValue first;  // the first field's value; the table's one bytea field
