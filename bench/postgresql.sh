@@ -5,9 +5,17 @@
 # same value the same way: the server's own psql binary (not Debian's wrapper
 # /usr/bin/psql), on the table that `orvantis-datasource create-table` makes,
 # with its one record. Goal: no slower than psql, over TCP and over a socket.
-# Prints hyperfine's table and each program's ratio to psql (mean ± σ).
 #
 #   bench/postgresql.sh [BUILD_DIR]    (default: build/ci)
+#
+# The server's and the machine's speed drift over a minute by more than the
+# two programs differ, so the ratios come from ROUNDS short rounds (default
+# 15), each one hyperfine run of the four commands, which thus meet the same
+# state: the median of the rounds' ratios, with the lowest and highest beside.
+# Then one longer hyperfine run gives the table (means, and each program's
+# ratio to psql, mean ± σ). The server runs without autovacuum, and the table
+# is vacuumed and analysed and a checkpoint made before any timing, so that no
+# background work falls on one command's runs.
 #
 # Starts a throwaway server of its own (tests/postgresql-server) and stops it
 # at the end. Needs hyperfine and the postgresql package.
@@ -22,7 +30,7 @@ guid=$PWD/$build/bin/orvantis-guid
 work=$(mktemp -d /tmp/orvantis-bench-XXXXXX)
 state=$work/server.state
 trap 'tests/postgresql-server stop "$state"; rm -rf "$work"' EXIT
-tests/postgresql-server start "$state"
+tests/postgresql-server start "$state" -c autovacuum=off
 value_of() { sed -n "s/^$1=//p" "$state"; }
 port=$(value_of port)
 socket=$(value_of socket)
@@ -36,6 +44,8 @@ CREATE TABLE scid ("Data" bytea CHECK (octet_length("Data") = 16),
                    "Slot" integer NOT NULL DEFAULT 1 PRIMARY KEY CHECK ("Slot" = 1));
 INSERT INTO scid ("Data") VALUES ('\x000102030405060708090a0b0c0d0e0f');
 GRANT SELECT, INSERT ON scid TO orvantis;
+VACUUM ANALYZE scid;
+CHECKPOINT;
 SQL
 
 # The user's password comes from ~/.pgpass, for both programs alike.
@@ -52,11 +62,24 @@ printf 'n\nn\n\n' > "$work/answers"
 
 run="env -i HOME=$work/home PATH=/usr/bin:/bin"
 select='SELECT "Data" FROM scid LIMIT 1'
-hyperfine --warmup 10 --runs 200 --export-markdown "$work/results.md" --export-csv "$work/results.csv" \
-  -n "orvantis-guid (TCP)" "$run ORVANTIS_DATASOURCES=$work/tcp.ini $guid < $work/answers" \
-  -n "psql -c (TCP)" "$run $psql -X -A -t -w -h 127.0.0.1 -p $port -U orvantis -d bench -c '$select'" \
-  -n "orvantis-guid (socket)" "$run ORVANTIS_DATASOURCES=$work/socket.ini $guid < $work/answers" \
+commands=(
+  -n "orvantis-guid (TCP)" "$run ORVANTIS_DATASOURCES=$work/tcp.ini $guid < $work/answers"
+  -n "psql -c (TCP)" "$run $psql -X -A -t -w -h 127.0.0.1 -p $port -U orvantis -d bench -c '$select'"
+  -n "orvantis-guid (socket)" "$run ORVANTIS_DATASOURCES=$work/socket.ini $guid < $work/answers"
   -n "psql -c (socket)" "$run $psql -X -A -t -w -h $socket -p $port -U orvantis -d bench -c '$select'"
+)
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+for ((round = 1; round <= ${ROUNDS:-15}; round++)); do
+  hyperfine --warmup 5 --runs 30 --style none --export-json "$work/round-$round.json" \
+    "${commands[@]}" > /dev/null
+done
+for kind in TCP socket; do
+  bench/paired_ratios.py "orvantis-guid ($kind)" "psql -c ($kind)" -- "$work"/round-*.json
+  echo
+done
+
+hyperfine --warmup 10 --runs 200 --export-markdown "$work/results.md" \
+  --export-csv "$work/results.csv" "${commands[@]}"
 cat "$work/results.md"
 # Each program's row is followed by psql's; the σ of a ratio comes from both σ.
 awk -F, 'NR > 1 { mean[NR] = $2; sd[NR] = $3; name[NR] = $1 }
@@ -64,6 +87,7 @@ awk -F, 'NR > 1 { mean[NR] = $2; sd[NR] = $3; name[NR] = $1 }
           printf "%s: %.2f ± %.2f × psql\n", name[i], r,
                  r * sqrt((sd[i] / mean[i]) ^ 2 + (sd[i + 1] / mean[i + 1]) ^ 2) } }' \
   "$work/results.csv"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 # The storm: 200 runs at once against a server with max_connections = 20 (17
 # slots for roles that are not superusers), as a fleet starts after a power

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "postgresql_replicas.h"
+#include "pseudo_terminal.h"
 #include "sandbox.h"
 #include "stored_guid_cases.h"
 
@@ -148,6 +149,32 @@ TEST(PostgresqlReplicaTest, EmptyTableOnTheStandbyIsWrittenOnThePrimary) {
       EXPECT_EQ(table.Stored(), "");
     }
   }
+}
+
+// A password typed at the login prompt for the standby's session also opens
+// the primary's, where the empty table's first write goes: the user is asked
+// once.
+TEST(PostgresqlReplicaTest, ThePasswordTypedForTheStandbyOpensThePrimary) {
+  ReplicatedTable table;
+  Sandbox sandbox;
+  UseServer(sandbox,
+            Replicas::Connection(table.db().name(), {Pair().standby_port(), Pair().primary_port()},
+                                 "target_session_attrs=any"),
+            kUser, "");  // no ~/.pgpass: both servers must ask
+  PseudoTerminal tty;
+  RunOptions options = sandbox.GuidRun(kNoNo);
+  tty.Attach(&options);
+  Child child(options);
+  ASSERT_TRUE(tty.WaitFor("Password: ")) << tty.Output();
+  tty.Send(std::string(kUserPassword) + "\r");
+  // A second prompt would wait for an answer that never comes.
+  bool asked_again = tty.WaitFor("Password: ", 3000);
+  if (asked_again) tty.Send("\x1b");
+  RunResult run = child.Wait();
+  EXPECT_FALSE(asked_again) << tty.Output();
+  std::string guid = ShownGuid(run);
+  ASSERT_NE(guid, "") << run.out;
+  EXPECT_EQ(table.Stored(), Hex(ImageOf(guid)) + "\n");
 }
 
 // Sends SIGCONT to a stopped process when the test ends, however it ends.

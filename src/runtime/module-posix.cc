@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -30,6 +31,33 @@ std::string ExecutablePath() {
   return exec_fn != nullptr ? exec_fn : "";
 }
 
+// libpq brings OpenLDAP, and with it GnuTLS, whose constructor sets the
+// library up as it loads (its random generator, its ASN.1 trees, the system's
+// priority file): about 1 ms of a run against a server, for TLS that only an
+// LDAP lookup of a service would use, and OpenLDAP sets GnuTLS up itself
+// (gnutls_global_init) before it uses it. GnuTLS skips that start while
+// GNUTLS_NO_IMPLICIT_INIT is set: it is set only while a module loads, so that
+// no library loaded later (an ODBC driver) and no child process sees it.
+class GnutlsStartDeferred {
+ public:
+  GnutlsStartDeferred() : set_(std::getenv(kName) == nullptr && setenv(kName, "1", 0) == 0) {}
+  ~GnutlsStartDeferred() {
+    if (set_) unsetenv(kName);
+  }
+  GnutlsStartDeferred(const GnutlsStartDeferred&) = delete;
+  GnutlsStartDeferred& operator=(const GnutlsStartDeferred&) = delete;
+
+ private:
+  static constexpr const char* kName = "GNUTLS_NO_IMPLICIT_INIT";
+  bool set_;
+};
+
+void* OpenModule(const std::string& path) {
+  GnutlsStartDeferred deferred;
+  // Never closed: a module's objects live as long as the process.
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
 }  // namespace
 
 std::string ModuleDirectory() {
@@ -42,8 +70,7 @@ std::string ModuleDirectory() {
 const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol,
                                  const std::string& package) {
   std::string path = ModuleDirectory() + "/" + name + ".so";
-  // Never closed: a module's objects live as long as the process.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void* handle = OpenModule(path);
   if (handle == nullptr) {
     const char* why = dlerror();
     throw Exception("Cannot load module " + path + " (it needs the package " + package +

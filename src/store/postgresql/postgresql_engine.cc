@@ -19,7 +19,9 @@ namespace {
 class PostgresqlConnection : public Connection {
  public:
   PostgresqlConnection(const DataSource& source, const EngineServices& services)
-      : source_(source), services_(services), connection_(Connect(source_, services_)) {}
+      : source_(source),
+        services_(services),
+        connection_(Connect(source_, services_, Session::kAny, &typed_password_)) {}
 
   bool TableExists(const std::string& table_name) override {
     described_ = DescribeTableReadingAhead(connection_.get(), table_name);
@@ -38,16 +40,17 @@ class PostgresqlConnection : public Connection {
     if (!described.shape.present) {
       throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");
     }
-    return postgresql::OpenTable(connection_.get(), table_name, std::move(described.shape),
-                                 std::move(described.first_record), [this] {
-                                   return Connect(source_, services_, Session::kReadWrite);
-                                 });
+    return postgresql::OpenTable(
+        connection_.get(), table_name, std::move(described.shape),
+        std::move(described.first_record),
+        [this] { return Connect(source_, services_, Session::kReadWrite, &typed_password_); });
   }
 
  private:
   // For a session on the primary, when this one is on a standby.
   DataSource source_;
   EngineServices services_;
+  Secret typed_password_;  // typed at the login prompt, if the server asked
   ConnectionHandle connection_;
   std::optional<DescribedTable> described_;
   std::string described_name_;

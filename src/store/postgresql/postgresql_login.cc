@@ -181,24 +181,29 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
   if (has_password) throw EDBEngineError(refusal);
 }
 
-ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
-                         Session session) {
+ConnectionHandle Connect(const DataSource& source, const EngineServices& services, Session session,
+                         Secret* typed_password) {
   RefusePasswordIn(source.name, source.connection);
   ConnectionHandle connection = ConnectPatiently(source, nullptr, session);
   if (PQstatus(connection.get()) == CONNECTION_OK) return connection;
   if (!PQconnectionNeedsPassword(connection.get())) {
     throw EDBEngineError(ConnectionErrorText(connection.get()));
   }
-  // The server wants a password that nothing supplied: the login prompt, once.
-  Secret password;
-  std::string user = PromptUser(source, connection.get());
-  connection.reset();
-  if (services.prompts == nullptr ||
-      !services.prompts->AskLoginPassword(source.name, user, &password) || password.empty()) {
-    throw EDatabaseError("Cannot connect to database '" + source.name + "'");
+  // The server wants a password that nothing supplied: the one typed for an
+  // earlier session of the run, or the login prompt, once.
+  Secret prompted;
+  Secret& password = typed_password != nullptr ? *typed_password : prompted;
+  if (password.empty()) {
+    std::string user = PromptUser(source, connection.get());
+    connection.reset();
+    if (services.prompts == nullptr ||
+        !services.prompts->AskLoginPassword(source.name, user, &password) || password.empty()) {
+      password.Wipe();
+      throw EDatabaseError("Cannot connect to database '" + source.name + "'");
+    }
   }
   connection = ConnectPatiently(source, &password, session);
-  password.Wipe();
+  prompted.Wipe();
   if (PQstatus(connection.get()) != CONNECTION_OK) {
     throw EDBEngineError(ConnectionErrorText(connection.get()));
   }

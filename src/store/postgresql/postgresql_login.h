@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "runtime/secret.h"
 #include "store/data_source.h"
 #include "store/engine.h"
 #include "store/postgresql/postgresql_result.h"
@@ -27,7 +28,13 @@ enum class Session { kAny, kReadWrite };
 // is full or not ready yet is tried again for up to 30 s. A refused login prompt (no
 // terminal, cancelled, empty) is the failure "Cannot connect to database '%s'";
 // every other failure carries libpq's message.
+//
+// `typed_password`, where given, keeps a password typed at the login prompt
+// for the run's next session to the same data source (a standby's first write
+// goes on to the primary): that session asks the server as the first did, and
+// gives the typed password where the server wants one, instead of a second
+// prompt. It is wiped when the holder releases it.
 ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
-                         Session session = Session::kAny);
+                         Session session = Session::kAny, Secret* typed_password = nullptr);
 
 }  // namespace orvantis::postgresql
