@@ -4,6 +4,7 @@
 // shows what a data source holds.
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     std::cerr << "orvantis-datasource: " << failure.Message()
               << "\nTry 'orvantis-datasource --help'.\n";
     return kUsageErrorExit;
+  } catch (const std::bad_alloc&) {  // whose text would be the run time's class name
+    std::cerr << "orvantis-datasource: out of memory\n";
+    return 1;
   } catch (const std::exception& failure) {
     std::cerr << "orvantis-datasource: " << failure.what() << "\n";
     return 1;

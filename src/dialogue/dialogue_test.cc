@@ -28,6 +28,8 @@ TEST(ReportFailureTest, AddsAFullStopAlwaysAndNothingElse) {
   EXPECT_EQ(Reported(Exception("")), ".\n\n");
   EXPECT_EQ(Reported(Exception("two\nlines")), "two\nlines.\n\n");
   EXPECT_EQ(Reported(std::runtime_error("plain")), "plain.\n\n");
+  EXPECT_EQ(Reported(std::bad_alloc()), "Out of memory.\n\n");
+  EXPECT_EQ(Reported(std::bad_array_new_length()), "Out of memory.\n\n");
 }
 
 TEST(YesAnswerTest, OnlyTheOneByteYOrLowerYIsYes) {

@@ -11,6 +11,7 @@
 #include "desktop/terminal_prompts.h"
 #include "dialogue/information_options.h"
 #include "dialogue/print_guid.h"
+#include "dialogue/report_failure.h"
 #include "dialogue/run.h"
 #include "identifier/guid.h"
 #include "runtime/exception.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   } catch (const Exception& failure) {
     ReportEscapedFailure(failure.Kind(), failure.Message());
   } catch (const std::bad_alloc& failure) {
-    ReportEscapedFailure("EOutOfMemory", failure.what());
+    ReportEscapedFailure("EOutOfMemory", FailureMessage(failure));
   } catch (const std::exception& failure) {
     ReportEscapedFailure("Exception", failure.what());
   } catch (...) {

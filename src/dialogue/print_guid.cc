@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "dialogue/report_failure.h"
 #include "identifier/stored_guid.h"
 #include "runtime/line_breaks.h"
 
@@ -31,7 +32,7 @@ int PrintGuid(ConsoleOutput& out, ConsoleOutput& err, const GuidGenerator& gener
     out.WriteLine(GuidToText(guid));
     return guid == kNullGuid ? kPrintedNullGuid : kPrintedGuid;
   } catch (const std::exception& failure) {
-    ReportOn(err, failure.what());
+    ReportOn(err, FailureMessage(failure));
   } catch (...) {
     ReportOn(err, "Unknown failure");
   }

@@ -13,4 +13,9 @@ namespace orvantis {
 // are the system's. Nothing else of the failure is shown.
 void ReportFailure(Console& console, const std::exception& failure);
 
+// The message that the program shows for `failure`: its own text, or "Out of
+// memory" for every allocation failure, whose text the C++ run time would
+// otherwise give ("std::bad_alloc").
+const char* FailureMessage(const std::exception& failure);
+
 }  // namespace orvantis
