@@ -4,11 +4,8 @@
 // session pooling.
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 
 #include "postgresql_server.h"
@@ -17,42 +14,13 @@
 namespace orvantis::test {
 namespace {
 
-struct Poolers {
-  std::string transaction_port;
-  std::string session_port;
-};
-
 const Poolers& Pooler() {
-  static const Poolers poolers = [] {
-    std::string state = ReadFile(ORVANTIS_PGBOUNCER_STATE);
-    auto value = [&](const std::string& key) {
-      std::string::size_type at = state.find("\n" + key + "=");
-      if (at == std::string::npos) throw std::runtime_error("no " + key + " in the pooler state");
-      at += key.size() + 2;
-      return state.substr(at, state.find('\n', at) - at);
-    };
-    return Poolers{value("transaction_port"), value("session_port")};
-  }();
+  static const Poolers poolers = ReadPoolers(ORVANTIS_PGBOUNCER_STATE);
   return poolers;
 }
 
 std::string Through(const std::string& port, const TestDatabase& db) {
   return "host=127.0.0.1 port=" + port + " dbname=" + db.name();
-}
-
-// One row of `sql` as the program's role, through the pooler at `port`.
-std::string QueryAsUser(const std::string& port, const TestDatabase& db, const std::string& sql) {
-  std::string conninfo = Through(port, db) + " user=" + kUser + " password=" + kUserPassword;
-  std::unique_ptr<PGconn, void (*)(PGconn*)> connection(PQconnectdb(conninfo.c_str()), PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) {
-    throw std::runtime_error(PQerrorMessage(connection.get()));
-  }
-  std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(connection.get(), sql.c_str()),
-                                                        PQclear);
-  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-    throw std::runtime_error(PQresultErrorMessage(result.get()));
-  }
-  return PQntuples(result.get()) > 0 ? PQgetvalue(result.get(), 0, 0) : "";
 }
 
 struct PoolCase {
@@ -96,7 +64,7 @@ TEST(PostgresqlPoolerTest, FirstRunsThroughOneServerConnectionLeaveNoSettingBehi
   ASSERT_EQ(shown.size(), 1u) << *shown.begin() << "\n" << *shown.rbegin();
   EXPECT_EQ(shown.begin()->rfind("Orvantis GUID is {", 0), 0u) << *shown.begin();
   EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "1\n");
-  EXPECT_EQ(QueryAsUser(Pooler().transaction_port, db,
+  EXPECT_EQ(QueryAsUser(Pooler().transaction_port, db.name(),
                         "SELECT current_setting('synchronous_commit') || ' ' || "
                         "current_setting('synchronize_seqscans') || ' ' || "
                         "current_setting('transaction_isolation')"),

@@ -9,29 +9,50 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
 
 namespace orvantis::test {
 
-PostgresqlServer ReadServer(const std::string& path) {
+namespace {
+
+// The key=value lines of the fixture state file `path`; a failure naming
+// `what` when the fixture left none.
+std::map<std::string, std::string> ReadState(const std::string& path, const std::string& what) {
   std::ifstream in(path);
-  if (!in) throw std::runtime_error("no PostgreSQL server: " + path + " is missing");
-  PostgresqlServer server;
+  if (!in) throw std::runtime_error("no " + what + ": " + path + " is missing");
+  std::map<std::string, std::string> values;
   for (std::string line; std::getline(in, line);) {
     std::string::size_type eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "port") server.port = value;
-    if (key == "socket") server.socket_dir = value;
-    if (key == "password") server.superuser_password = value;
-    if (key == "bindir") server.bindir = value;
-    if (key == "data") server.data_dir = value;
-    if (key == "standby_port") server.standby_port = value;
-    if (key == "standby_data") server.standby_data_dir = value;
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
   }
+  return values;
+}
+
+}  // namespace
+
+PostgresqlServer ReadServer(const std::string& path) {
+  std::map<std::string, std::string> state = ReadState(path, "PostgreSQL server");
+  PostgresqlServer server;
+  server.port = state["port"];
+  server.socket_dir = state["socket"];
+  server.superuser_password = state["password"];
+  server.bindir = state["bindir"];
+  server.data_dir = state["data"];
+  server.standby_port = state["standby_port"];
+  server.standby_data_dir = state["standby_data"];
   return server;
+}
+
+Poolers ReadPoolers(const std::string& path) {
+  std::map<std::string, std::string> state = ReadState(path, "pgbouncer");
+  Poolers poolers{state["transaction_port"], state["session_port"]};
+  if (poolers.transaction_port.empty() || poolers.session_port.empty()) {
+    throw std::runtime_error("no pooler ports in " + path);
+  }
+  return poolers;
 }
 
 namespace {
@@ -127,6 +148,24 @@ void UseServer(Sandbox& sandbox, const std::string& connection, const std::strin
   if (password.empty()) return;
   WriteFile(pgpass, "*:*:*:*:" + password + "\n");
   chmod(pgpass.c_str(), 0600);
+}
+
+std::string QueryAsUser(const std::string& port, const std::string& database,
+                        const std::string& sql) {
+  const char* keywords[] = {"host", "port", "user", "password", "dbname", nullptr};
+  const char* values[] = {"127.0.0.1",   port.c_str(),     kUser,
+                          kUserPassword, database.c_str(), nullptr};
+  std::unique_ptr<PGconn, void (*)(PGconn*)> connection(PQconnectdbParams(keywords, values, 0),
+                                                        PQfinish);
+  if (PQstatus(connection.get()) != CONNECTION_OK) {
+    throw std::runtime_error("test connection: " + std::string(PQerrorMessage(connection.get())));
+  }
+  std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(connection.get(), sql.c_str()),
+                                                        PQclear);
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+    throw std::runtime_error("test query " + sql + ": " + PQresultErrorMessage(result.get()));
+  }
+  return PQntuples(result.get()) > 0 ? PQgetvalue(result.get(), 0, 0) : "";
 }
 
 std::string UnusedPort() {

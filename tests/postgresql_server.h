@@ -84,4 +84,20 @@ void UseServer(Sandbox& sandbox, const std::string& connection, const std::strin
 // A TCP port on 127.0.0.1 where nothing listens.
 std::string UnusedPort();
 
+// The pgbouncer poolers in front of the test run's server, which a CTest
+// fixture starts and stops (tests/pgbouncer): the transaction pooler hands one
+// server connection per database and role from client to client.
+struct Poolers {
+  std::string transaction_port;
+  std::string session_port;
+};
+// The poolers that the fixture state file `path` describes; a failure when
+// there are none.
+Poolers ReadPoolers(const std::string& path);
+
+// The first value of `sql` in the database `database` as the program's role,
+// over TCP at `port` (a server's or a pooler's).
+std::string QueryAsUser(const std::string& port, const std::string& database,
+                        const std::string& sql);
+
 }  // namespace orvantis::test
