@@ -58,13 +58,6 @@ std::string PrintToString(TableKind kind) {
   return kind == TableKind::kSqlite ? "SQLite" : "Paradox";
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) hex += {kDigits[b >> 4], kDigits[b & 0x0F]};
-  return hex;
-}
-
 // The calls of a kind that fail in turn, counted from the program's first own
 // step: every one of the first 32, then every eighth part further on. The
 // Paradox engine's library reads its scratch copy in thousands of small
@@ -178,7 +171,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<TableKind> {
       return data;
     }
     EXPECT_EQ(sandbox_.Query("PRAGMA integrity_check", true), "ok\n");
-    std::istringstream rows(sandbox_.Query("SELECT hex(Data) FROM scid", true));
+    std::istringstream rows(sandbox_.Query("SELECT lower(hex(Data)) FROM scid", true));
     for (std::string row; std::getline(rows, row);) data.push_back(row);
     return data;
   }

@@ -29,6 +29,19 @@ std::string TableText(const TestDatabase& db) {
   return db.Query("SELECT t::text FROM scid t ORDER BY 1");
 }
 
+// A run as `user` on `db` shows `shown`, nothing on standard error, and
+// leaves the table as it was.
+void ExpectShownAndTableUnchanged(const TestDatabase& db, const std::string& user,
+                                  const std::string& shown, const std::string& name) {
+  std::string before = TableText(db);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), user, kUserPassword);
+  RunResult run = sandbox.RunGuid("");
+  EXPECT_EQ(run.out, shown) << name;
+  EXPECT_EQ(run.err, "") << name;
+  EXPECT_EQ(TableText(db), before) << name;
+}
+
 const std::regex kFreshGuid(
     "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
 
@@ -136,7 +149,7 @@ TEST(PostgresqlTest, TablesThatAreReadAheadShowWhatTheyHold) {
        "CREATE TABLE scid (\"Data\" bytea, note text); INSERT INTO scid VALUES (" +
            std::string(kCounting) + ", 'x')",
        kCountingShown},
-      // The read ahead fetches 17 bytes at most: one more than a GUID.
+      // A value longer than a GUID is read again, for its length.
       {"17 bytes", kData + "INSERT INTO scid VALUES ('\\x000102030405060708090a0b0c0d0e0f10')",
        FailureDialogue("Field 'Data' holds 17 bytes, not the 16 bytes of a GUID")},
       {"1000 bytes", kData + "INSERT INTO scid VALUES (decode(repeat('ab', 1000), 'hex'))",
@@ -151,13 +164,7 @@ TEST(PostgresqlTest, TablesThatAreReadAheadShowWhatTheyHold) {
     TestDatabase db;
     db.Execute(c.sql);
     db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-    std::string before = TableText(db);
-    Sandbox sandbox;
-    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
-    RunResult run = sandbox.RunGuid("");
-    EXPECT_EQ(run.out, c.shown) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(TableText(db), before) << c.name;
+    ExpectShownAndTableUnchanged(db, kUser, c.shown, c.name);
   }
 }
 
@@ -268,13 +275,7 @@ TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
     db.Execute("CREATE TABLE hidden.scid (Data bytea)");
     if (c.with_record) db.Execute("INSERT INTO scid VALUES (" + std::string(kCounting) + ")");
     db.Execute(std::string("GRANT ") + c.privileges + " ON scid TO " + c.user);
-    std::string before = TableText(db);
-    Sandbox sandbox;
-    UseServer(sandbox, db.TcpConnection(), c.user, kUserPassword);
-    RunResult run = sandbox.RunGuid("");
-    EXPECT_EQ(run.out, c.shown) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(TableText(db), before) << c.name;
+    ExpectShownAndTableUnchanged(db, c.user, c.shown, c.name);
   }
 }
 

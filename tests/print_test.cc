@@ -28,17 +28,6 @@ RunOptions PrintRun(const Sandbox& sandbox) {
 
 RunResult RunPrint(const Sandbox& sandbox) { return RunProgram(PrintRun(sandbox)); }
 
-// The stored image of a GUID's text form, as SQLite's hex() writes it.
-std::string StoredHex(const std::string& guid_text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : ImageOf(guid_text)) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
 TEST(PrintTest, TheFirstRunStoresTheGuidAndLaterRunsPrintTheSame) {
   Sandbox sandbox;
   sandbox.MakeSqliteTable("CREATE TABLE scid (Data BLOB)");
@@ -48,7 +37,8 @@ TEST(PrintTest, TheFirstRunStoresTheGuidAndLaterRunsPrintTheSame) {
   ASSERT_EQ(first.out.size(), 39u) << first.out;
   const std::string guid = first.out.substr(0, 38);
   EXPECT_EQ(first.out, guid + "\n");
-  EXPECT_EQ(sandbox.Query("SELECT count(*), hex(Data) FROM scid"), "1|" + StoredHex(guid) + "\n");
+  EXPECT_EQ(sandbox.Query("SELECT count(*), lower(hex(Data)) FROM scid"),
+            "1|" + Hex(ImageOf(guid)) + "\n");
 
   RunResult second = RunPrint(sandbox);
   EXPECT_EQ(second.out, guid + "\n");
@@ -169,7 +159,8 @@ TEST(PrintTest, AnOutputThatCannotBeWrittenIsAFailureButTheGuidStaysStored) {
     EXPECT_EQ(sandbox.Query("SELECT count(*) FROM scid"), "1\n") << c.name;
     RunResult next = RunPrint(sandbox);
     EXPECT_EQ(next.exit_code, 0) << c.name;
-    EXPECT_EQ(sandbox.Query("SELECT hex(Data) FROM scid"), StoredHex(next.out.substr(0, 38)) + "\n")
+    EXPECT_EQ(sandbox.Query("SELECT lower(hex(Data)) FROM scid"),
+              Hex(ImageOf(next.out.substr(0, 38))) + "\n")
         << c.name;
   }
 }

@@ -48,6 +48,16 @@ std::string ImageOf(const std::string& guid_text) {
   return image;
 }
 
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 0x0F];
+  }
+  return hex;
+}
+
 Sandbox::Sandbox() {
   mkdir(DataDir().c_str(), 0755);
   mkdir((dir_ / "home").c_str(), 0755);

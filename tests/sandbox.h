@@ -30,6 +30,8 @@ std::string FailureDialogue(const std::string& message);
 std::string ShownGuid(const RunResult& run);
 // The 16-byte image of a GUID's text form.
 std::string ImageOf(const std::string& guid_text);
+// `bytes` in hexadecimal: lower case, two digits a byte.
+std::string Hex(const std::string& bytes);
 
 class Sandbox {
  public:

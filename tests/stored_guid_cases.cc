@@ -306,16 +306,6 @@ TEST_P(StoredGuidCaseTest, ShowsWhatTheTableHolds) {
   EXPECT_EQ(maker->Contents(sandbox), stored);  // a later run writes nothing
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0F];
-  }
-  return hex;
-}
-
 std::vector<std::string> BytesOfHexLines(const std::string& lines) {
   std::vector<std::string> values;
   std::istringstream in(lines);

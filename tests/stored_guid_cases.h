@@ -146,7 +146,6 @@ struct SqlForm {
 };
 // The statements that make the table scid of `spec` and fill it.
 std::string TableSql(const TableSpec& spec, const SqlForm& form);
-std::string Hex(const std::string& bytes);  // lower case, two digits a byte
 // The bytes of each line of hexadecimal digits.
 std::vector<std::string> BytesOfHexLines(const std::string& lines);
 
