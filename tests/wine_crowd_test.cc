@@ -24,7 +24,7 @@ TEST(WineCrowdTest, TwentyFirstRunsAtOnceStoreOneGuidAndAllShowIt) {
   std::set<std::string> shown;
   for (Child& child : children) {
     RunResult run = child.Wait();
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     shown.insert(run.out.substr(0, run.out.find('\r')));
   }
   ASSERT_EQ(shown.size(), 1u);
