@@ -84,7 +84,8 @@ TEST(PostgresqlLoginTest, ThePromptIsShownOnceAndOnlyWhenNothingElseGivesThePass
     services.prompts = &prompts;
     std::string failure;
     try {
-      postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
+      Deadline deadline;
+      postgresql::ConnectionHandle connection = postgresql::Connect(source, services, deadline);
       EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK) << c.name;
     } catch (const Exception& error) {
       failure = error.Message();
@@ -107,7 +108,8 @@ TEST(PostgresqlLoginTest, ThePromptNamesTheUserOfTheConnection) {
   ScriptedPrompts prompts(std::nullopt);
   EngineServices services;
   services.prompts = &prompts;
-  EXPECT_THROW(postgresql::Connect(source, services), EDatabaseError);
+  Deadline deadline;
+  EXPECT_THROW(postgresql::Connect(source, services, deadline), EDatabaseError);
   EXPECT_EQ(prompts.asked_with, "Central/orvantis_ro");
 }
 

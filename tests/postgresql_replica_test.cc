@@ -47,9 +47,11 @@ class ReplicatedTable {
   }
   const TestDatabase& db() const { return db_; }
   // A run of the program through the servers at `ports`, in that order.
-  RunResult Run(const std::vector<std::string>& ports, const std::string& extra = "") const {
+  RunResult Run(const std::vector<std::string>& ports, const std::string& extra = "",
+                const std::string& settings = "") const {
     Sandbox sandbox;
-    UseServer(sandbox, Replicas::Connection(db_.name(), ports, extra), kUser, kUserPassword);
+    UseServer(sandbox, Replicas::Connection(db_.name(), ports, extra), kUser, kUserPassword,
+              settings);
     return sandbox.RunGuid(kNoNo);
   }
   // The stored records, in hexadecimal, on the primary.
@@ -238,20 +240,21 @@ class StandbyDown {
 };
 
 // With the synchronous standby down, the commit waits for it: the run gives up
-// after its bound (30 s) and says why, instead of waiting for ever.
+// at its deadline (4 s here) and says why, instead of waiting for ever.
 TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
   ReplicatedTable table;
   StandbyDown down;
   const auto start = std::chrono::steady_clock::now();
-  RunResult run = table.Run({Pair().primary_port()});
+  RunResult run = table.Run({Pair().primary_port()}, "", "deadline = 4\n");
   auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
           .count();
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(ShownGuid(run), "");
   EXPECT_TRUE(Holds(run.out,
-                    "No synchronous standby server confirmed the new record within 30 seconds: "
+                    "No synchronous standby server confirmed the new record within 4 seconds: "
                     "canceling wait for synchronous replication"));
+  EXPECT_LE(seconds, 4 + 2) << "the run outlived its deadline";
   RecordProperty("seconds", static_cast<int>(seconds));
 }
 

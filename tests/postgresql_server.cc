@@ -140,9 +140,9 @@ std::string TestDatabase::SocketConnection() const {
 }
 
 void UseServer(Sandbox& sandbox, const std::string& connection, const std::string& user,
-               const std::string& password) {
+               const std::string& password, const std::string& settings) {
   sandbox.WriteDataSources("[Orvantis]\ntype = POSTGRESQL\nconnection = " + connection +
-                           "\nuser = " + user + "\n");
+                           "\nuser = " + user + "\n" + settings);
   std::string pgpass = sandbox.dir() / "home/.pgpass";
   unlink(pgpass.c_str());
   if (password.empty()) return;

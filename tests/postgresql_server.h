@@ -76,10 +76,11 @@ class Session {
 std::string SuperuserQuery(const std::string& database, const std::string& sql,
                            const PostgresqlServer& server = Server());
 
-// An "Orvantis" data source on `connection` as `user`, and a ~/.pgpass in the
-// sandbox's home that gives `password` for every role (none when empty).
+// An "Orvantis" data source on `connection` as `user`, with `settings` (lines
+// such as "deadline = 5\n"), and a ~/.pgpass in the sandbox's home that gives
+// `password` for every role (none when empty).
 void UseServer(Sandbox& sandbox, const std::string& connection, const std::string& user,
-               const std::string& password);
+               const std::string& password, const std::string& settings = "");
 
 // A TCP port on 127.0.0.1 where nothing listens.
 std::string UnusedPort();

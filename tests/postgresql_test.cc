@@ -211,7 +211,8 @@ TEST(PostgresqlTest, TheCatalogsAreAskedByTheServersVersion) {
       {PQserverVersion(server.get()), {false, false, false, true}, {false, false, true, false}},
   };
   for (const Case& c : cases) {
-    postgresql::TableShape shape = postgresql::DescribeTable(server.get(), "scid.db", c.version);
+    postgresql::TableShape shape =
+        postgresql::DescribeTable(server.get(), Deadline(), "scid.db", c.version);
     ASSERT_TRUE(shape.present) << c.version;
     ASSERT_EQ(shape.fields.size(), 4u) << c.version;
     std::vector<bool> required, read_only;
@@ -224,7 +225,8 @@ TEST(PostgresqlTest, TheCatalogsAreAskedByTheServersVersion) {
     EXPECT_EQ(shape.is_bytes, (std::vector<bool>{false, true, true, false})) << c.version;
     EXPECT_EQ(shape.order_by, " ORDER BY \"id\"") << c.version;
     EXPECT_FALSE(shape.in_recovery) << c.version;
-    EXPECT_FALSE(postgresql::DescribeTable(server.get(), "absent.db", c.version).present);
+    EXPECT_FALSE(
+        postgresql::DescribeTable(server.get(), Deadline(), "absent.db", c.version).present);
   }
 }
 

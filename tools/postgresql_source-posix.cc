@@ -31,17 +31,18 @@ NewSource PostgresqlSource(const std::string& name, const CommandLine& line) {
 int CreatePostgresqlTable(const DataSource& source) {
   EngineServices services;
   services.prompts = &ProgramPrompts();
-  postgresql::ConnectionHandle connection = postgresql::Connect(source, services);
+  Deadline deadline(source.deadline);
+  postgresql::ConnectionHandle connection = postgresql::Connect(source, services, deadline);
   std::string table = postgresql::ServerTableName("scid.db");
-  if (postgresql::DescribeTable(connection.get(), table).present) {
+  if (postgresql::DescribeTable(connection.get(), deadline, table).present) {
     throw Exception("Data source '" + source.name + "' already has a table " + table);
   }
-  postgresql::Execute(connection.get(),
+  postgresql::Execute(connection.get(), deadline,
                       "CREATE TABLE " + postgresql::QuoteIdentifier(connection.get(), table) +
                           " (\"Data\" bytea CHECK (octet_length(\"Data\") = 16), "
                           "\"Slot\" integer NOT NULL DEFAULT 1 PRIMARY KEY CHECK (\"Slot\" = 1))");
   postgresql::ResultHandle schema =
-      postgresql::Execute(connection.get(), "SELECT current_schema()");
+      postgresql::Execute(connection.get(), deadline, "SELECT current_schema()");
   std::cout << "Created the empty GUID table " << table << " in schema "
             << PQgetvalue(schema.get(), 0, 0) << " of data source '" << source.name << "'\n";
   return 0;

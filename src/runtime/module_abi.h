@@ -22,7 +22,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a table below changes its shape or meaning. */
-enum { ORV_INTERFACE_VERSION = 3 };
+enum { ORV_INTERFACE_VERSION = 4 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -70,6 +70,7 @@ typedef struct OrvDataSource {
   const char* dsn;
   const char* user;
   const char* defined_in;
+  int64_t deadline_ms; /* server data sources: the bound of a run's waits */
 } OrvDataSource;
 
 /* The strings stay valid as long as the cursor. */

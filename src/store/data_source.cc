@@ -36,6 +36,27 @@ std::string ResolvePath(const std::string& path, const std::string& file) {
   return JoinPath(DirectoryPart(file), path);
 }
 
+// A number of seconds with at most three decimals ("60", "2.5"), read without
+// the locale's decimal sign, from 0.1 s to a day.
+std::optional<std::chrono::milliseconds> ParseDeadline(std::string_view text) {
+  long long ms = 0;
+  int decimals = -1;
+  for (char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) && decimals < 3 && ms < 100'000'000) {
+      ms = ms * 10 + (c - '0');
+      if (decimals >= 0) ++decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (text.empty() || text == "." || text.back() == '.') return std::nullopt;
+  for (int d = decimals < 0 ? 0 : decimals; d < 3; ++d) ms *= 10;
+  if (ms < 100 || ms > 86'400'000) return std::nullopt;
+  return std::chrono::milliseconds(ms);
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return text;
@@ -134,6 +155,13 @@ int TakeSetting(ParseState* state, const char* section, const char* key, const c
     source->dsn = value;
   } else if (strcasecmp(key, "user") == 0) {
     source->user = value;
+  } else if (strcasecmp(key, "deadline") == 0) {
+    std::optional<std::chrono::milliseconds> deadline = ParseDeadline(value);
+    if (!deadline) {
+      return Refuse(state, "setting " + VisibleQuoted(key) +
+                               " is a number of seconds from 0.1 to 86400, such as 60 or 2.5");
+    }
+    source->deadline = *deadline;
   } else if (strcasecmp(key, "password") == 0) {
     return Refuse(state, "passwords are never kept in this file");
   } else {
@@ -168,6 +196,10 @@ std::string Check(const ParseState& state, std::size_t i) {
   std::string name = VisibleQuoted(source.name);
   if (source.type == "STANDARD") {
     if (!HasSetting(state, i, "path")) return "data source " + name + " has no path";
+    if (HasSetting(state, i, "deadline")) {
+      return "data source " + name +
+             " is a directory: only a server's data source takes a deadline";
+    }
   } else if (source.type == "POSTGRESQL") {
     if (source.connection.empty()) return "data source " + name + " has no connection";
   } else if (source.type == "ODBC") {

@@ -6,9 +6,12 @@
 // Section names are data source names, matched without regard to case.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "store/deadline.h"
 
 namespace orvantis {
 
@@ -21,6 +24,8 @@ struct DataSource {
   std::string dsn;         // ODBC: a data source of the ODBC driver manager
   std::string user;        // server data sources: shown in the login prompt
   std::string defined_in;  // the file that defines it
+  // Server data sources: the bound of all of a run's waits for the server.
+  std::chrono::milliseconds deadline = kDefaultDeadline;
 };
 
 // The system's places for data-source files, the user's first:

@@ -155,6 +155,7 @@ DataSource ToDataSource(const OrvDataSource& source) {
   result.dsn = Text(source.dsn);
   result.user = Text(source.user);
   result.defined_in = Text(source.defined_in);
+  if (source.deadline_ms > 0) result.deadline = std::chrono::milliseconds(source.deadline_ms);
   return result;
 }
 

@@ -158,9 +158,11 @@ std::unique_ptr<Connection> EngineModule::Connect(const DataSource& source,
                                                   const EngineServices& services) const {
   if (methods_->connect == nullptr) throw EDBEngineError("The engine serves no data sources");
   auto prompts = std::make_shared<PromptsForModule>(services.prompts);
-  OrvDataSource c_source = {source.name.c_str(),       source.type.c_str(), source.path.c_str(),
-                            source.connection.c_str(), source.dsn.c_str(),  source.user.c_str(),
-                            source.defined_in.c_str()};
+  OrvDataSource c_source = {
+      source.name.c_str(),       source.type.c_str(),
+      source.path.c_str(),       source.connection.c_str(),
+      source.dsn.c_str(),        source.user.c_str(),
+      source.defined_in.c_str(), static_cast<int64_t>(source.deadline.count())};
   OrvConnection* connection = nullptr;
   CheckedCall([&](OrvFailure* f) {
     return methods_->connect(&c_source, prompts->Table(), &connection, f);

@@ -16,16 +16,9 @@
 
 #include "runtime/exception.h"
 #include "store/engine.h"
+#include "store/retry.h"
 
 namespace orvantis {
-
-// A collision with another run's transaction: the write starts again. Past the
-// last attempt, or outside a write, it is an ordinary failure with the
-// engine's message.
-class WriteConflict : public EDBEngineError {
- public:
-  using EDBEngineError::EDBEngineError;
-};
 
 // How many times a write that collided is started in all.
 inline constexpr int kWriteAttempts = 12;

@@ -6,20 +6,19 @@
 // with SQLSTATE 40001 or 40P01, or with 23505 where a key allows one record.
 
 #include <arpa/inet.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "runtime/exception.h"
+#include "store/postgresql/postgresql_answer.h"
 #include "store/postgresql/postgresql_pipeline.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/read_back.h"
-#include "store/retried_write.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
@@ -30,21 +29,26 @@ constexpr Oid kByteaOid = 17;
 // The first record's commit is at least as durable as `on` (it waits for the
 // synchronous standbys to flush it, where there are any), even where the server
 // or the role relaxed it; `remote_apply`, stricter, stays. Synchronized scans
-// are off for the read. Both only for the transaction, and only where the
-// server has the settings.
+// are off for the read. A wait for another session's lock ends, with the
+// server's failure 55P03, before the run's deadline ($1 milliseconds). All
+// only for the transaction, and only where the server has the settings.
 constexpr const char* kWriteSettings =
     "SELECT CASE WHEN current_setting('synchronous_commit', true) "
     "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
     "CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
-    "THEN set_config('synchronize_seqscans', 'off', true) END";
+    "THEN set_config('synchronize_seqscans', 'off', true) END, "
+    "CASE WHEN current_setting('lock_timeout', true) IS NOT NULL "
+    "THEN set_config('lock_timeout', $1, true) END";
 constexpr const char* kScanFromStart =
     "SELECT CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
     "THEN set_config('synchronize_seqscans', 'off', true) END";
 
-// How long a commit may wait for its synchronous standbys, and then for the
-// server's answer to the cancel.
-constexpr auto kStandbyWait = std::chrono::seconds(30);
-constexpr auto kCancelWait = std::chrono::seconds(10);
+// What a wait that may need a cancel (the commit's, for its synchronous
+// standbys) leaves of the deadline for the cancel and the server's answer to
+// it: a fifth of the deadline, up to 2 s.
+std::chrono::milliseconds CancelReserve(const Deadline& deadline) {
+  return std::min(deadline.limit() / 5, std::chrono::milliseconds(2000));
+}
 
 std::uint32_t BigEndian32(const char* bytes) {
   std::uint32_t value;
@@ -53,7 +57,8 @@ std::uint32_t BigEndian32(const char* bytes) {
 }
 
 // The server's failures, as the layer knows them.
-ResultHandle Checked(ResultHandle result, PGconn* connection) {
+ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& shape,
+                     const Deadline& deadline) {
   if (Succeeded(result.get())) return result;
   std::string state = SqlState(result.get());
   std::string message = ErrorText(result.get(), connection);
@@ -62,91 +67,20 @@ ResultHandle Checked(ResultHandle result, PGconn* connection) {
   // transaction won.
   if (state == "40001" || state == "40P01" || state == "23505") throw WriteConflict(message);
   if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
+  if (state == "55P03") {
+    throw EDBEngineError("Another session holds the table " + shape.quoted_name +
+                         " and did not release it within the run's deadline of " +
+                         deadline.LimitText());
+  }
   throw EDBEngineError(message);
-}
-
-// The warnings that the server sends while it runs one statement. A commit
-// that the server answers with a warning was committed on this server but not
-// confirmed the way the transaction asked: the server ends a wait for its
-// synchronous standbys that way when the wait is cancelled ("committed
-// locally, but might not have been replicated"). The severity is matched in
-// its untranslated form, so that the server's language does not matter.
-class Warnings {
- public:
-  explicit Warnings(PGconn* connection)
-      : connection_(connection), previous_(PQsetNoticeReceiver(connection, Receive, this)) {}
-  ~Warnings() { PQsetNoticeReceiver(connection_, previous_, previous_argument_); }
-  Warnings(const Warnings&) = delete;
-  Warnings& operator=(const Warnings&) = delete;
-
-  const std::string& text() const { return text_; }
-
- private:
-  // Called by libpq: must not throw.
-  static void Receive(void* self, const PGresult* notice) noexcept {
-    auto* warnings = static_cast<Warnings*>(self);
-    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
-    if (severity == nullptr) severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
-    if (severity == nullptr || std::strcmp(severity, "WARNING") != 0) return;
-    try {
-      std::string text = Field(notice, PG_DIAG_MESSAGE_PRIMARY);
-      std::string detail = Field(notice, PG_DIAG_MESSAGE_DETAIL);
-      if (!detail.empty()) text += (text.empty() ? "" : ". ") + detail;
-      // The dialogue ends the message with its own full stop.
-      while (!text.empty() && text.back() == '.') text.pop_back();
-      warnings->text_ += (warnings->text_.empty() ? "" : ". ") + text;
-    } catch (...) {
-      warnings->text_ = "The database server warned at the commit";
-    }
-  }
-  static std::string Field(const PGresult* notice, int field) {
-    const char* value = PQresultErrorField(notice, field);
-    return value != nullptr ? value : "";
-  }
-
-  PGconn* connection_;
-  // libpq's own receiver, which hands notices to the notice processor and
-  // takes no argument.
-  PQnoticeReceiver previous_;
-  void* previous_argument_ = nullptr;
-  std::string text_;
-};
-
-// Waits up to `limit` for the answer to what was sent. False on time-out.
-bool AwaitAnswer(PGconn* connection, std::chrono::steady_clock::duration limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (PQconsumeInput(connection) != 1) return true;  // lost: PQgetResult says so
-    if (PQisBusy(connection) == 0) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd socket = {PQsocket(connection), POLLIN, 0};
-    if (poll(&socket, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) return true;
-  }
-}
-
-// Asks the server to cancel what the connection runs. Where the request cannot
-// be sent, the wait for the answer ends the run.
-void Cancel(PGconn* connection) {
-  std::unique_ptr<PGcancel, void (*)(PGcancel*)> cancel(PQgetCancel(connection), PQfreeCancel);
-  char why[256];
-  if (cancel) PQcancel(cancel.get(), why, sizeof why);
-}
-
-// The last result of what was sent, once the answer is complete.
-ResultHandle LastResult(PGconn* connection) {
-  ResultHandle last;
-  while (ResultHandle next{PQgetResult(connection)}) last = std::move(next);
-  if (!last) throw EDBEngineError(ConnectionErrorText(connection));
-  return last;
 }
 
 class PostgresqlCursor : public Cursor {
  public:
-  PostgresqlCursor(PGconn* connection, std::string table_name, TableShape shape,
-                   OpenPrimary open_primary)
+  PostgresqlCursor(PGconn* connection, const Deadline& deadline, std::string table_name,
+                   TableShape shape, OpenPrimary open_primary)
       : connection_(connection),
+        deadline_(deadline),
         table_name_(std::move(table_name)),
         shape_(std::move(shape)),
         select_(FirstRecordQuery(connection_, shape_)),
@@ -180,6 +114,7 @@ class PostgresqlCursor : public Cursor {
   using NewRecord = std::pair<std::size_t, Binary16>;
 
   bool WriteFirstRecord(const NewRecord& record);
+  bool WriteOnce(const NewRecord& record);
   void SendOnToPrimary();
   void Begin();
   void Insert(const NewRecord& record);
@@ -189,12 +124,14 @@ class PostgresqlCursor : public Cursor {
 
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
                     Format format = Format::kText) {
-    return Checked(Run(connection_, sql, parameters, format), connection_);
+    return Checked(Run(connection_, deadline_, sql, parameters, format), connection_, shape_,
+                   deadline_);
   }
   void ReadFirstRecord();
   void TakeFirstRecord(const PGresult* result);
 
   PGconn* connection_;
+  const Deadline& deadline_;
   std::string table_name_;
   TableShape shape_;
   std::string select_;
@@ -220,32 +157,31 @@ bool PostgresqlCursor::Commit() {
 //    of a second record), which rolls back, pauses and looks again;
 //  - a failure: the record read back is not the one written; the commit was
 //    not confirmed as replicated (a wait for the synchronous standbys that
-//    someone cancelled, or that this run cancelled after kStandbyWait); a run
-//    on a standby that reached no primary.
+//    someone cancelled, or that this run cancelled at its deadline); another
+//    session's lock held past the deadline; a run on a standby that reached no
+//    primary.
 // A run whose session is on a standby sends the write on to the primary
 // first, and looks there.
 bool PostgresqlCursor::WriteFirstRecord(const NewRecord& record) {
   if (shape_.in_recovery) SendOnToPrimary();  // fails when no primary is reached
-  for (int attempt = 1;; ++attempt) {
-    try {
-      Begin();
-      ReadFirstRecord();
-      if (has_record_) {  // another run stored first: its record is shown
-        RollBack();
-        return false;
-      }
-      Insert(record);
-      KeepOnlyWhatWasWritten(record);  // fails when something else was kept
-      CommitConfirmed();               // fails when not replicated, or not within kStandbyWait
-      return true;                     // stored
-    } catch (const WriteConflict& conflict) {  // a lost race: roll back, pause, look again
+  return TryUntilDeadline(deadline_, [&] { return WriteOnce(record); });
+}
+
+bool PostgresqlCursor::WriteOnce(const NewRecord& record) {
+  try {
+    Begin();
+    ReadFirstRecord();
+    if (has_record_) {  // another run stored first: its record is shown
       RollBack();
-      if (attempt == kWriteAttempts) throw EDBEngineError(conflict.Message());
-      PauseBeforeRetry(attempt);
-    } catch (...) {
-      RollBack();
-      throw;
+      return false;
     }
+    Insert(record);
+    KeepOnlyWhatWasWritten(record);  // fails when something else was kept
+    CommitConfirmed();               // fails when not replicated, or not by the deadline
+    return true;                     // stored
+  } catch (...) {
+    RollBack();
+    throw;
   }
 }
 
@@ -260,7 +196,7 @@ void PostgresqlCursor::SendOnToPrimary() {
         " is empty on the standby server, and no primary server was reached: " + failure.Message());
   }
   connection_ = primary_.get();
-  TableShape shape = DescribeTable(connection_, table_name_);
+  TableShape shape = DescribeTable(connection_, deadline_, table_name_);
   if (!shape.present) {
     throw EDBEngineError("relation \"" + ServerTableName(table_name_) +
                          "\" does not exist on the primary server");
@@ -272,7 +208,9 @@ void PostgresqlCursor::SendOnToPrimary() {
 
 void PostgresqlCursor::Begin() {
   Step("BEGIN ISOLATION LEVEL SERIALIZABLE");
-  Step(kWriteSettings);
+  auto lock_wait =
+      std::max(deadline_.Left() - CancelReserve(deadline_), std::chrono::milliseconds(1));
+  Step(kWriteSettings, {{std::to_string(lock_wait.count())}});
 }
 
 void PostgresqlCursor::Insert(const NewRecord& record) {
@@ -299,35 +237,46 @@ void PostgresqlCursor::KeepOnlyWhatWasWritten(const NewRecord& record) {
 // ever, and neither a role's statement_timeout nor anything else of the
 // server's ends that wait. The server answers a cancelled wait with a
 // successful COMMIT and a warning; the record is then on this server only, and
-// a failover could lose it: not a success.
+// a failover could lose it: not a success. The wait is cancelled in time for
+// the server's answer to come by the deadline; a server that does not answer
+// even then leaves the connection busy, and it is closed unread.
 void PostgresqlCursor::CommitConfirmed() {
   Warnings warnings(connection_);
   if (PQsendQuery(connection_, "COMMIT") != 1) {
     throw EDBEngineError(ConnectionErrorText(connection_));
   }
-  bool waited_too_long = !AwaitAnswer(connection_, kStandbyWait);
+  bool waited_too_long = !AwaitAnswer(connection_, deadline_.Before(CancelReserve(deadline_)));
   if (waited_too_long) {
-    Cancel(connection_);
-    if (!AwaitAnswer(connection_, kCancelWait)) {
-      throw EDBEngineError("The database server did not answer the commit of the new record");
+    CancelWithin(connection_, deadline_.Left() / 2);
+    if (!AwaitAnswer(connection_, deadline_.at())) {
+      throw EDBEngineError(
+          "The database server did not answer the commit of the new record within " +
+          deadline_.LimitText());
     }
   }
-  ResultHandle result = Checked(LastResult(connection_), connection_);
+  ResultHandle result = Checked(LastResult(connection_), connection_, shape_, deadline_);
   // A transaction that failed earlier answers COMMIT with ROLLBACK.
   if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
     throw EDBEngineError("The database server rolled the new record back");
   }
   std::string why = warnings.text();
   if (waited_too_long) {
-    why = "No synchronous standby server confirmed the new record within 30 seconds" +
+    why = "No synchronous standby server confirmed the new record within " + deadline_.LimitText() +
           (why.empty() ? std::string() : ": " + why);
   }
   if (!why.empty()) throw EDBEngineError(why);
 }
 
+// Drops the write after a failure, where the connection can still take it.
+// A ROLLBACK that fails (the connection is lost, or the deadline came) leaves
+// the failure that made the write stop as the one reported: the server rolls
+// the transaction back when the connection closes.
 void PostgresqlCursor::RollBack() {
-  if (PQtransactionStatus(connection_) == PQTRANS_IDLE) return;
-  Run(connection_, "ROLLBACK");
+  if (!Usable(connection_) || PQtransactionStatus(connection_) == PQTRANS_IDLE) return;
+  try {
+    Run(connection_, deadline_, "ROLLBACK");
+  } catch (const Exception&) {
+  }
 }
 
 void PostgresqlCursor::ReadFirstRecord() {
@@ -336,10 +285,11 @@ void PostgresqlCursor::ReadFirstRecord() {
     return TakeFirstRecord(result.get());
   }
   // Outside the write: the setting and the read in one transaction.
-  std::vector<ResultHandle> results = RunTogether(
-      connection_, {{kScanFromStart, {}, Format::kText}, {select_, {}, Format::kBinary}});
-  Checked(std::move(results[0]), connection_);
-  ResultHandle result = Checked(std::move(results[1]), connection_);
+  std::vector<ResultHandle> results =
+      RunTogether(connection_, deadline_,
+                  {{kScanFromStart, {}, Format::kText}, {select_, {}, Format::kBinary}});
+  Checked(std::move(results[0]), connection_, shape_, deadline_);
+  ResultHandle result = Checked(std::move(results[1]), connection_, shape_, deadline_);
   TakeFirstRecord(result.get());
 }
 
@@ -362,21 +312,24 @@ void PostgresqlCursor::TakeFirstRecord(const PGresult* result) {
   }
 }
 
+// A connection that is busy or lost, or whose deadline has come, is left for
+// its closing, which ends the transaction on the server.
 void PostgresqlCursor::Close() {
   pending_.reset();
+  if (!Usable(connection_) || deadline_.Passed()) return;
   PGTransactionStatusType status = PQtransactionStatus(connection_);
   if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) return;
-  ResultHandle result = Run(connection_, "ROLLBACK");
+  ResultHandle result = Run(connection_, deadline_, "ROLLBACK");
   if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection_));
 }
 
 }  // namespace
 
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, const std::string& table_name,
-                                  TableShape shape, std::optional<ReadAhead> first_record,
-                                  OpenPrimary open_primary) {
-  auto cursor = std::make_unique<PostgresqlCursor>(connection, table_name, std::move(shape),
-                                                   std::move(open_primary));
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, const Deadline& deadline,
+                                  const std::string& table_name, TableShape shape,
+                                  std::optional<ReadAhead> first_record, OpenPrimary open_primary) {
+  auto cursor = std::make_unique<PostgresqlCursor>(connection, deadline, table_name,
+                                                   std::move(shape), std::move(open_primary));
   cursor->Open(std::move(first_record));
   return cursor;
 }

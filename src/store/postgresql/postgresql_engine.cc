@@ -21,10 +21,11 @@ class PostgresqlConnection : public Connection {
   PostgresqlConnection(const DataSource& source, const EngineServices& services)
       : source_(source),
         services_(services),
-        connection_(Connect(source_, services_, Session::kAny, &typed_password_)) {}
+        deadline_(source.deadline),
+        connection_(Connect(source_, services_, deadline_, Session::kAny, &typed_password_)) {}
 
   bool TableExists(const std::string& table_name) override {
-    described_ = DescribeTableReadingAhead(connection_.get(), table_name);
+    described_ = DescribeTableReadingAhead(connection_.get(), deadline_, table_name);
     described_name_ = table_name;
     return described_->shape.present;
   }
@@ -35,15 +36,16 @@ class PostgresqlConnection : public Connection {
     DescribedTable described =
         described_name_ == table_name && described_
             ? std::move(*described_)
-            : DescribedTable{DescribeTable(connection_.get(), table_name), std::nullopt};
+            : DescribedTable{DescribeTable(connection_.get(), deadline_, table_name), std::nullopt};
     described_.reset();
     if (!described.shape.present) {
       throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");
     }
     return postgresql::OpenTable(
-        connection_.get(), table_name, std::move(described.shape),
-        std::move(described.first_record),
-        [this] { return Connect(source_, services_, Session::kReadWrite, &typed_password_); });
+        connection_.get(), deadline_, table_name, std::move(described.shape),
+        std::move(described.first_record), [this] {
+          return Connect(source_, services_, deadline_, Session::kReadWrite, &typed_password_);
+        });
   }
 
  private:
@@ -51,6 +53,7 @@ class PostgresqlConnection : public Connection {
   DataSource source_;
   EngineServices services_;
   Secret typed_password_;  // typed at the login prompt, if the server asked
+  Deadline deadline_;      // of the whole run, from its first connection
   ConnectionHandle connection_;
   std::optional<DescribedTable> described_;
   std::string described_name_;

@@ -4,16 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <random>
-#include <thread>
 #include <vector>
 
 #include "runtime/exception.h"
 #include "runtime/secret.h"
+#include "store/postgresql/postgresql_dial.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
@@ -61,11 +60,8 @@ bool IsConnectionString(const std::string& text) {
 // the run for the system's TCP time-out before libpq tries the next host.
 constexpr const char* kDefaultConnectTimeout = "10";
 
-// How long a fleet that starts together keeps trying a server that is full or
-// not ready yet.
-constexpr auto kRefusalPatience = std::chrono::seconds(30);
-
-ConnectionHandle ConnectWith(const DataSource& source, const Secret* password, Session session) {
+Dialled ConnectWith(const DataSource& source, const Secret* password, Session session,
+                    const Deadline& deadline) {
   // Keywords before dbname give way to what the connection string sets; later
   // keywords win over it: the data source's user, then the password that the
   // user typed, then the kind of server that the session needs.
@@ -93,54 +89,38 @@ ConnectionHandle ConnectWith(const DataSource& source, const Secret* password, S
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   QuietStandardError quiet;
-  ConnectionHandle connection(PQconnectdbParams(keywords.data(), values.data(), 1));
-  if (!connection) throw EDBEngineError("Cannot connect to the database server: out of memory");
-  PQsetNoticeProcessor(connection.get(), IgnoreNotice, nullptr);
-  return connection;
+  Dialled dialled = Dial(keywords.data(), values.data(), deadline);
+  PQsetNoticeProcessor(dialled.connection.get(), IgnoreNotice, nullptr);
+  return dialled;
 }
 
-// A refusal that passes: every connection slot is taken (SQLSTATE 53300, "too
-// many clients already", or the slots left are reserved for other roles), or
-// the server is starting, recovering or shutting down (57P03). libpq keeps the
-// SQLSTATE of a refused connection to itself, so the match is on the server's
-// words. The server writes them in its own lc_messages before it has read any
-// of the client's settings, and a client may not change that setting; the
-// words matched are PostgreSQL's own (untranslated) ones, so a server set to
-// another language has its refusals reported at once, as any other failure.
-bool RefusedForNow(const PGconn* connection) {
-  static constexpr const char* kPassingRefusals[] = {
-      "sorry, too many clients already",
-      "remaining connection slots are reserved",
-      "the database system is starting up",
-      "the database system is not yet accepting connections",
-      "the database system is not accepting connections",
-      "the database system is in recovery mode",
-      "the database system is shutting down",
-  };
-  const char* message = PQerrorMessage(connection);
-  for (const char* refusal : kPassingRefusals) {
-    if (std::strstr(message, refusal) != nullptr) return true;
-  }
-  return false;
+// One attempt: an open connection, or one that failed for good (a wrong
+// password, a database that is not there, no host that answers). A refusal
+// for now is a PassingFailure, tried again within the deadline; a server that
+// wants a password is left to the login prompt.
+// Why a connection failed, as a person reads it.
+std::string Why(const Dialled& dialled) {
+  std::string text = WithoutCodes(dialled.message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text.empty() ? "The database server did not answer" : text;
 }
 
-// Connects, and tries again after a random pause while the server refuses for
-// now, up to kRefusalPatience in all; the pauses grow so that a fleet spreads
-// out.
-ConnectionHandle ConnectPatiently(const DataSource& source, const Secret* password,
-                                  Session session) {
-  const auto give_up = std::chrono::steady_clock::now() + kRefusalPatience;
-  std::random_device random;
-  for (int attempt = 0;; ++attempt) {
-    ConnectionHandle connection = ConnectWith(source, password, session);
-    if (PQstatus(connection.get()) == CONNECTION_OK || !RefusedForNow(connection.get())) {
-      return connection;
-    }
-    long cap = std::min(1000L, 50L << std::min(attempt, 5));
-    auto pause = std::chrono::milliseconds(10 + static_cast<long>(random() % cap));
-    if (std::chrono::steady_clock::now() + pause >= give_up) return connection;
-    std::this_thread::sleep_for(pause);
+Dialled Attempt(const DataSource& source, const Secret* password, Session session,
+                const Deadline& deadline) {
+  Dialled dialled = ConnectWith(source, password, session, deadline);
+  PGconn* connection = dialled.connection.get();
+  if (PQstatus(connection) != CONNECTION_OK && !PQconnectionNeedsPassword(connection) &&
+      RefusedForNow(dialled.message, dialled.answered)) {
+    throw PassingFailure(Why(dialled));
   }
+  return dialled;
+}
+
+// Connects, and tries again while the servers refuse for now, within the
+// deadline; the pauses grow so that a fleet spreads out.
+Dialled ConnectPatiently(const DataSource& source, const Secret* password, Session session,
+                         const Deadline& deadline) {
+  return TryUntilDeadline(deadline, [&] { return Attempt(source, password, session, deadline); });
 }
 
 std::string PromptUser(const DataSource& source, PGconn* failed) {
@@ -181,14 +161,13 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
   if (has_password) throw EDBEngineError(refusal);
 }
 
-ConnectionHandle Connect(const DataSource& source, const EngineServices& services, Session session,
-                         Secret* typed_password) {
+ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
+                         Deadline& deadline, Session session, Secret* typed_password) {
   RefusePasswordIn(source.name, source.connection);
-  ConnectionHandle connection = ConnectPatiently(source, nullptr, session);
-  if (PQstatus(connection.get()) == CONNECTION_OK) return connection;
-  if (!PQconnectionNeedsPassword(connection.get())) {
-    throw EDBEngineError(ConnectionErrorText(connection.get()));
-  }
+  Dialled dialled = ConnectPatiently(source, nullptr, session, deadline);
+  ConnectionHandle& connection = dialled.connection;
+  if (PQstatus(connection.get()) == CONNECTION_OK) return std::move(connection);
+  if (!PQconnectionNeedsPassword(connection.get())) throw EDBEngineError(Why(dialled));
   // The server wants a password that nothing supplied: the one typed for an
   // earlier session of the run, or the login prompt, once.
   Secret prompted;
@@ -196,18 +175,20 @@ ConnectionHandle Connect(const DataSource& source, const EngineServices& service
   if (password.empty()) {
     std::string user = PromptUser(source, connection.get());
     connection.reset();
-    if (services.prompts == nullptr ||
-        !services.prompts->AskLoginPassword(source.name, user, &password) || password.empty()) {
+    // A person answers the prompt: the time it takes is not the server's.
+    const auto asked = Deadline::Clock::now();
+    bool answered = services.prompts != nullptr &&
+                    services.prompts->AskLoginPassword(source.name, user, &password);
+    deadline.Pause(Deadline::Clock::now() - asked);
+    if (!answered || password.empty()) {
       password.Wipe();
       throw EDatabaseError("Cannot connect to database '" + source.name + "'");
     }
   }
-  connection = ConnectPatiently(source, &password, session);
+  dialled = ConnectPatiently(source, &password, session, deadline);
   prompted.Wipe();
-  if (PQstatus(connection.get()) != CONNECTION_OK) {
-    throw EDBEngineError(ConnectionErrorText(connection.get()));
-  }
-  return connection;
+  if (PQstatus(connection.get()) != CONNECTION_OK) throw EDBEngineError(Why(dialled));
+  return std::move(connection);
 }
 
 }  // namespace orvantis::postgresql

@@ -9,6 +9,7 @@
 
 #include "runtime/secret.h"
 #include "store/data_source.h"
+#include "store/deadline.h"
 #include "store/engine.h"
 #include "store/postgresql/postgresql_result.h"
 
@@ -24,10 +25,12 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
 enum class Session { kAny, kReadWrite };
 
 // An open connection whose notices go nowhere. Where the connection gives no
-// connect_timeout (nor PGCONNECT_TIMEOUT), each host gets 10 s. A server that
-// is full or not ready yet is tried again for up to 30 s. A refused login prompt (no
-// terminal, cancelled, empty) is the failure "Cannot connect to database '%s'";
-// every other failure carries libpq's message.
+// connect_timeout (nor PGCONNECT_TIMEOUT), each host gets 10 s, and all of
+// them the deadline. A refusal that passes (RefusedForNow) is tried again
+// within the deadline; the time spent at the login prompt moves the deadline
+// on. A refused login prompt (no terminal, cancelled, empty) is the failure
+// "Cannot connect to database '%s'"; every other failure carries libpq's
+// message.
 //
 // `typed_password`, where given, keeps a password typed at the login prompt
 // for the run's next session to the same data source (a standby's first write
@@ -35,6 +38,7 @@ enum class Session { kAny, kReadWrite };
 // gives the typed password where the server wants one, instead of a second
 // prompt. It is wiped when the holder releases it.
 ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
-                         Session session = Session::kAny, Secret* typed_password = nullptr);
+                         Deadline& deadline, Session session = Session::kAny,
+                         Secret* typed_password = nullptr);
 
 }  // namespace orvantis::postgresql

@@ -2,6 +2,7 @@
 #include "store/postgresql/postgresql_pipeline.h"
 
 #include "runtime/exception.h"
+#include "store/postgresql/postgresql_answer.h"
 
 namespace orvantis::postgresql {
 
@@ -36,28 +37,28 @@ void Send(PGconn* connection, const Statement& statement) {
 
 // One request's result (PGRES_PIPELINE_ABORTED after an earlier failure),
 // then the end of its results.
-ResultHandle ReceiveOne(PGconn* connection) {
-  ResultHandle result(PQgetResult(connection));
+ResultHandle ReceiveOne(PGconn* connection, const Deadline& deadline) {
+  ResultHandle result = NextResult(connection, deadline);
   if (!result) FailWith(connection);
-  ResultHandle end(PQgetResult(connection));
+  ResultHandle end = NextResult(connection, deadline);
   if (end) FailWith(connection);  // one request gives one result
   return result;
 }
 
 // A statement's result; for one described only, the parse's, then the
 // description's (aborted after a failed parse), and the parse's failure wins.
-ResultHandle Receive(PGconn* connection, const Statement& statement) {
-  ResultHandle result = ReceiveOne(connection);
+ResultHandle Receive(PGconn* connection, const Deadline& deadline, const Statement& statement) {
+  ResultHandle result = ReceiveOne(connection, deadline);
   if (statement.describe_only) {
-    ResultHandle description = ReceiveOne(connection);
+    ResultHandle description = ReceiveOne(connection, deadline);
     if (Succeeded(result.get())) result = std::move(description);
   }
   return result;
 }
 
 // The sync point that ends the statements' one transaction.
-void ReceiveSync(PGconn* connection) {
-  ResultHandle sync(PQgetResult(connection));
+void ReceiveSync(PGconn* connection, const Deadline& deadline) {
+  ResultHandle sync = NextResult(connection, deadline);
   if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) FailWith(connection);
 }
 
@@ -78,14 +79,15 @@ class PipelineMode {
 
 }  // namespace
 
-std::vector<ResultHandle> RunTogether(PGconn* connection,
+std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadline,
                                       const std::vector<Statement>& statements) {
   PipelineMode pipeline(connection);
   for (const Statement& statement : statements) Send(connection, statement);
   if (PQpipelineSync(connection) != 1) FailWith(connection);
   std::vector<ResultHandle> results;
-  for (const Statement& statement : statements) results.push_back(Receive(connection, statement));
-  ReceiveSync(connection);
+  for (const Statement& statement : statements)
+    results.push_back(Receive(connection, deadline, statement));
+  ReceiveSync(connection, deadline);
   return results;
 }
 

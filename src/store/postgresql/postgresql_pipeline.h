@@ -26,7 +26,8 @@ struct Statement {
 
 // One result per statement, in order; each may hold the statement's error (a
 // statement described only: the error of parsing it). A failure only when the
-// connection fails.
-std::vector<ResultHandle> RunTogether(PGconn* connection, const std::vector<Statement>& statements);
+// connection fails, or when the answer has not come by the deadline.
+std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadline,
+                                      const std::vector<Statement>& statements);
 
 }  // namespace orvantis::postgresql

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "store/deadline.h"
+
 namespace orvantis::postgresql {
 
 struct ConnectionCloser {
@@ -45,8 +47,9 @@ struct ParameterArrays {
 
 // Runs `sql` with its parameters (never spliced into the text) and gives the
 // result, which may hold an error. A failure only when libpq gives no result at
-// all (the connection is lost, memory ran out).
-ResultHandle Run(PGconn* connection, const std::string& sql,
+// all (the connection is lost, memory ran out), or when the answer has not
+// come by the deadline: the connection is then busy, and not used again.
+ResultHandle Run(PGconn* connection, const Deadline& deadline, const std::string& sql,
                  const std::vector<Parameter>& parameters = {}, Format format = Format::kText);
 
 bool Succeeded(const PGresult* result);
@@ -55,11 +58,16 @@ std::string SqlState(const PGresult* result);
 // The server's primary message (without "ERROR:" or the detail lines), else
 // libpq's own message without its trailing line break.
 std::string ErrorText(const PGresult* result, const PGconn* connection);
-// libpq's message about the connection, without its trailing line break.
+// libpq's message about the connection, without its trailing line break, and
+// without the SQLSTATEs and the places in the server's source that a verbose
+// connection's messages carry.
 std::string ConnectionErrorText(const PGconn* connection);
+// `message` (libpq's, at the verbose setting) without the SQLSTATEs and
+// source places, as a person reads it.
+std::string WithoutCodes(const std::string& message);
 
 // Runs `sql` and fails with the engine's message unless it succeeded.
-ResultHandle Execute(PGconn* connection, const std::string& sql,
+ResultHandle Execute(PGconn* connection, const Deadline& deadline, const std::string& sql,
                      const std::vector<Parameter>& parameters = {}, Format format = Format::kText);
 
 // `name` as a quoted identifier, so that it is only ever taken as a name.

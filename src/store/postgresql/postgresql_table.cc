@@ -114,8 +114,8 @@ const char* WholeNumberName(Oid type) {
   }
 }
 
-void RefuseHiddenTable(PGconn* connection, const std::string& name) {
-  ResultHandle hidden = Execute(connection, kHiddenSchema, {{name}});
+void RefuseHiddenTable(PGconn* connection, const Deadline& deadline, const std::string& name) {
+  ResultHandle hidden = Execute(connection, deadline, kHiddenSchema, {{name}});
   if (PQntuples(hidden.get()) > 0) {
     throw EDBEngineError("permission denied for schema " + Text(hidden.get(), 0, 0));
   }
@@ -163,9 +163,10 @@ TableShape DescribedShape(const std::string& quoted, const PGresult* description
 
 // The whole shape of the present table from the catalogs, with the settings
 // asked in the same round trip.
-TableShape CatalogShape(PGconn* connection, const std::string& quoted, int server_version) {
+TableShape CatalogShape(PGconn* connection, const Deadline& deadline, const std::string& quoted,
+                        int server_version) {
   std::vector<ResultHandle> results = RunTogether(
-      connection,
+      connection, deadline,
       {{SettingsQuery(server_version), {}}, {CatalogQuery(server_version), {{quoted}}}});
   for (const ResultHandle& result : results) {
     if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection));
@@ -203,21 +204,23 @@ Statement DescriptionOf(const std::string& quoted) {
 // True when the description says that the table is present; fails on every
 // other error, and when the name finds a table in a schema that the user may
 // not use.
-bool Present(PGconn* connection, const std::string& name, const PGresult* description) {
+bool Present(PGconn* connection, const Deadline& deadline, const std::string& name,
+             const PGresult* description) {
   if (Succeeded(description)) return true;
   if (SqlState(description) != "42P01") throw EDBEngineError(ErrorText(description, connection));
-  RefuseHiddenTable(connection, name);
+  RefuseHiddenTable(connection, deadline, name);
   return false;
 }
 
-// The first two records, in storage order, whose result also describes the
-// table: one statement that the server parses, plans and runs as it would a
-// plain SELECT of the table, with nothing more to look up. Two records tell
-// that an order may matter. The first field is read by its place, so that the
-// read does not depend on how its name is spelt ("Data", or data when the
-// table was made without quotes).
-Statement ReadAheadOf(const std::string& quoted) {
-  return {"SELECT * FROM " + quoted + " LIMIT 2", {}, Format::kBinary};
+// The table described (parsed only, which costs no planning), and the first
+// field of its first two records in storage order: of the other fields no
+// value is fetched, whatever they hold. Two records tell that an order may
+// matter. The first field is read by its place (the alias names the first
+// column only), so that the read does not depend on how its name is spelt
+// ("Data", or data when the table was made without quotes).
+std::vector<Statement> ReadAheadOf(const std::string& quoted) {
+  return {DescriptionOf(quoted),
+          {"SELECT f FROM (SELECT * FROM " + quoted + " LIMIT 2) AS t(f)", {}, Format::kBinary}};
 }
 
 constexpr int kHead = 0;  // the first field of a record read ahead
@@ -243,36 +246,37 @@ std::string ServerTableName(const std::string& table_name) {
   return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
 }
 
-TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version) {
+TableShape DescribeTable(PGconn* connection, const Deadline& deadline,
+                         const std::string& table_name, int server_version) {
   std::string name = ServerTableName(table_name);
   std::string quoted = QuoteIdentifier(connection, name);
-  std::vector<ResultHandle> results = RunTogether(connection, {DescriptionOf(quoted)});
-  if (!Present(connection, name, results[0].get())) return TableShape{};
-  return CatalogShape(connection, quoted,
+  std::vector<ResultHandle> results = RunTogether(connection, deadline, {DescriptionOf(quoted)});
+  if (!Present(connection, deadline, name, results[0].get())) return TableShape{};
+  return CatalogShape(connection, deadline, quoted,
                       server_version != 0 ? server_version : PQserverVersion(connection));
 }
 
-DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name) {
+DescribedTable DescribeTableReadingAhead(PGconn* connection, const Deadline& deadline,
+                                         const std::string& table_name) {
   std::string name = ServerTableName(table_name);
   std::string quoted = QuoteIdentifier(connection, name);
-  std::vector<ResultHandle> results = RunTogether(connection, {ReadAheadOf(quoted)});
-  const PGresult* records = results[0].get();
-  // A read that fails for another reason than a missing table (no right to
-  // read it, a type without a binary form) is described from the catalogs,
-  // and the read fails again with its own message when the record is read.
-  if (!Succeeded(records) && SqlState(records) != "42P01") {
-    return {DescribeTable(connection, table_name), std::nullopt};
-  }
-  if (!Present(connection, name, records)) return {};
+  std::vector<ResultHandle> results = RunTogether(connection, deadline, ReadAheadOf(quoted));
+  const PGresult* description = results[0].get();
+  const PGresult* records = results[1].get();
+  if (!Present(connection, deadline, name, description)) return {};
+  // A read that fails (no right to read the field, a type without a binary
+  // form) is described from the catalogs, and fails again with its own
+  // message when the record is read.
+  if (!Succeeded(records)) return {DescribeTable(connection, deadline, table_name), std::nullopt};
   int count = PQntuples(records);
   // The one record of a usual table: nothing will be written, so whether the
   // server is a standby does not matter, and no order can differ.
-  if (count == 1 && UsualShape(records)) {
-    return {DescribedShape(quoted, records), FirstOf(records)};
+  if (count == 1 && UsualShape(description)) {
+    return {DescribedShape(quoted, description), FirstOf(records)};
   }
   // Several records are read again: in the key's order, or in storage order
   // in a transaction that turns synchronized scans off.
-  DescribedTable described{CatalogShape(connection, quoted, PQserverVersion(connection)),
+  DescribedTable described{CatalogShape(connection, deadline, quoted, PQserverVersion(connection)),
                            std::nullopt};
   if (count <= 1 && ReadAheadFits(described.shape)) described.first_record = FirstOf(records);
   return described;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "store/deadline.h"
 #include "store/engine.h"
 #include "store/postgresql/postgresql_result.h"
 
@@ -39,16 +40,21 @@ std::string ServerTableName(const std::string& table_name);
 // Looks the table up in the connection's search path. Absent only when the name
 // finds nothing; every error of the server is a failure. `server_version` as
 // PQserverVersion gives it chooses the catalog columns: 0 asks the connection.
-TableShape DescribeTable(PGconn* connection, const std::string& table_name, int server_version = 0);
+TableShape DescribeTable(PGconn* connection, const Deadline& deadline,
+                         const std::string& table_name, int server_version = 0);
 
 // The description, and the first record read ahead in the same round trip
-// (one SELECT of the first two records): the first field's value, which
-// stands for the record wherever that field is the table's one bytea field. A table of the usual
-// shapes (that field followed by at most whole-number fields, such as the one-record key that the
-// data-source tool adds) that holds exactly one record is described by that round trip alone; any
-// other table is described from the catalogs in a second one. The record is null for any other
-// shape, for several records (whose order the catalogs decide), for a value of more than 16 bytes,
-// and when reading it failed: it is then read again, and fails with its own message.
+// (the table described, and the first field of its first two records read):
+// the first field's value, which stands for the record wherever that field is
+// the table's one bytea field. No other field's value travels, so a run's
+// memory does not grow with what other tools keep beside it. A table of the
+// usual shapes (that field followed by at most whole-number fields, such as
+// the one-record key that the data-source tool adds) that holds exactly one
+// record is described by that round trip alone; any other table is described
+// from the catalogs in a second one. The record is null for any other shape,
+// for several records (whose order the catalogs decide), for a value of more
+// than 16 bytes, and when reading it failed: it is then read again, and fails
+// with its own message.
 struct ReadAhead {
   bool has_record = false;
   FieldValue first;  // the first field's value; the table's one bytea field
@@ -57,7 +63,8 @@ struct DescribedTable {
   TableShape shape;
   std::optional<ReadAhead> first_record;
 };
-DescribedTable DescribeTableReadingAhead(PGconn* connection, const std::string& table_name);
+DescribedTable DescribeTableReadingAhead(PGconn* connection, const Deadline& deadline,
+                                         const std::string& table_name);
 
 // The query of the first record. Of each bytea field only its length and its
 // first 16 bytes travel; fields of other types are never fetched. Primary-key
@@ -69,11 +76,11 @@ std::string FirstRecordQuery(PGconn* connection, const TableShape& shape);
 using OpenPrimary = std::function<ConnectionHandle()>;
 
 // Opens a present table with its first record current: `first_record` when
-// it was read ahead. `connection` must outlive the cursor. The table is the
+// it was read ahead. `connection` and `deadline` must outlive the cursor. The table is the
 // one that `table_name` names; where `shape` says that the server is a
 // standby, the first write goes through `open_primary`.
-std::unique_ptr<Cursor> OpenTable(PGconn* connection, const std::string& table_name,
-                                  TableShape shape, std::optional<ReadAhead> first_record,
-                                  OpenPrimary open_primary);
+std::unique_ptr<Cursor> OpenTable(PGconn* connection, const Deadline& deadline,
+                                  const std::string& table_name, TableShape shape,
+                                  std::optional<ReadAhead> first_record, OpenPrimary open_primary);
 
 }  // namespace orvantis::postgresql

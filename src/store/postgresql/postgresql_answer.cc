@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "store/postgresql/postgresql_answer.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "runtime/exception.h"
+
+namespace orvantis::postgresql {
+
+namespace {
+
+std::string Field(const PGresult* notice, int field) {
+  const char* value = PQresultErrorField(notice, field);
+  return value != nullptr ? value : "";
+}
+
+// A cancel request on a thread of its own, which the run stops waiting for at
+// its bound. The request owns what it uses, so that it may outlive the wait.
+struct CancelRequest {
+  std::unique_ptr<PGcancel, void (*)(PGcancel*)> cancel{nullptr, PQfreeCancel};
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+
+  void Send() {
+    char why[256];
+    PQcancel(cancel.get(), why, sizeof why);
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    done_signal.notify_all();
+  }
+};
+
+}  // namespace
+
+bool AwaitAnswer(PGconn* connection, Deadline::Clock::time_point until) {
+  for (;;) {
+    if (PQconsumeInput(connection) != 1) return true;  // lost: PQgetResult says so
+    if (PQisBusy(connection) == 0) return true;
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Deadline::Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd socket = {PQsocket(connection), POLLIN, 0};
+    if (poll(&socket, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) return true;
+  }
+}
+
+ResultHandle NextResult(PGconn* connection, const Deadline& deadline) {
+  if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
+  return ResultHandle(PQgetResult(connection));
+}
+
+ResultHandle LastResult(PGconn* connection) {
+  ResultHandle last;
+  while (ResultHandle next{PQgetResult(connection)}) last = std::move(next);
+  if (!last) throw EDBEngineError(ConnectionErrorText(connection));
+  return last;
+}
+
+void FailAtDeadline(const Deadline& deadline) {
+  throw EDBEngineError("The database server did not answer within " + deadline.LimitText());
+}
+
+void CancelWithin(PGconn* connection, std::chrono::milliseconds bound) {
+  auto request = std::make_shared<CancelRequest>();
+  request->cancel.reset(PQgetCancel(connection));
+  if (!request->cancel) return;
+  try {
+    std::thread([request] { request->Send(); }).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread: the wait for the answer ends the run
+  }
+  std::unique_lock<std::mutex> lock(request->mutex);
+  request->done_signal.wait_for(lock, bound, [&] { return request->done; });
+}
+
+bool Usable(PGconn* connection) {
+  if (PQstatus(connection) != CONNECTION_OK) return false;
+  PGTransactionStatusType status = PQtransactionStatus(connection);
+  return status != PQTRANS_ACTIVE && status != PQTRANS_UNKNOWN;
+}
+
+Warnings::Warnings(PGconn* connection)
+    : connection_(connection), previous_(PQsetNoticeReceiver(connection, Receive, this)) {}
+
+Warnings::~Warnings() { PQsetNoticeReceiver(connection_, previous_, nullptr); }
+
+// Called by libpq: must not throw.
+void Warnings::Receive(void* self, const PGresult* notice) noexcept {
+  auto* warnings = static_cast<Warnings*>(self);
+  const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity == nullptr) severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
+  if (severity == nullptr || std::strcmp(severity, "WARNING") != 0) return;
+  try {
+    std::string text = Field(notice, PG_DIAG_MESSAGE_PRIMARY);
+    std::string detail = Field(notice, PG_DIAG_MESSAGE_DETAIL);
+    if (!detail.empty()) text += (text.empty() ? "" : ". ") + detail;
+    // The dialogue ends the message with its own full stop.
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    warnings->text_ += (warnings->text_.empty() ? "" : ". ") + text;
+  } catch (...) {
+    warnings->text_ = "The database server warned at the commit";
+  }
+}
+
+}  // namespace orvantis::postgresql

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "store/postgresql/postgresql_dial.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "runtime/exception.h"
+
+namespace orvantis::postgresql {
+
+namespace {
+
+using Clock = Deadline::Clock;
+
+// libpq's effective connect_timeout of a started connection; libpq takes
+// values below 2 as 2, and 0 or nothing as no limit.
+std::chrono::milliseconds HostTimeout(PGconn* connection) {
+  std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfo(connection),
+                                                                         PQconninfoFree);
+  for (PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+    if (std::strcmp(option->keyword, "connect_timeout") != 0 || option->val == nullptr) continue;
+    long seconds = std::strtol(option->val, nullptr, 10);
+    if (seconds <= 0) break;
+    return std::chrono::seconds(std::max(seconds, 2L));
+  }
+  return std::chrono::milliseconds::max();
+}
+
+Clock::time_point Earlier(Clock::time_point deadline, Clock::time_point start,
+                          std::chrono::milliseconds limit) {
+  if (limit == std::chrono::milliseconds::max() || deadline - start < limit) return deadline;
+  return start + limit;
+}
+
+// Waits for the socket as libpq asks; false when `until` came first.
+bool AwaitSocket(int socket, PostgresPollingStatusType wanted, Clock::time_point until) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return false;
+    short events = wanted == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+    pollfd entry = {socket, events, 0};
+    int ready = poll(&entry, 1, static_cast<int>(left.count()) + 1);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // PQconnectPoll says what failed
+  }
+}
+
+// The SQLSTATEs in a verbose message: "SEVERITY:  NNNNN: " (the severity may
+// be translated; the code never is), one per server that refused.
+std::vector<std::string> Codes(const std::string& message) {
+  std::vector<std::string> codes;
+  for (std::size_t at = message.find(":  "); at != std::string::npos;
+       at = message.find(":  ", at + 1)) {
+    std::size_t code = at + 3;
+    if (code + 7 > message.size() || message.compare(code + 5, 2, ": ") != 0) continue;
+    bool is_code = true;
+    for (std::size_t i = code; i < code + 5; ++i) {
+      is_code = is_code && (std::isdigit(static_cast<unsigned char>(message[i])) ||
+                            std::isupper(static_cast<unsigned char>(message[i])));
+    }
+    if (is_code) codes.push_back(message.substr(code, 5));
+  }
+  return codes;
+}
+
+bool PassingCode(const std::string& code, const std::string& message) {
+  // pgbouncer, full, answers with the protocol violation's code, which is also
+  // that of a real protocol error: only its own words (it has no other
+  // language) make it a refusal for now.
+  if (code == "08P01") return message.find("no more connections allowed") != std::string::npos;
+  return code == "53300" || code == "57P03" || code == "57P01" || code == "57P02";
+}
+
+Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
+                const Deadline& deadline) {
+  Dialled dialled;
+  dialled.connection.reset(PQconnectStartParams(keywords.data(), values.data(), 1));
+  PGconn* connection = dialled.connection.get();
+  if (connection == nullptr) throw std::bad_alloc();
+  PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+  const std::chrono::milliseconds host_timeout = HostTimeout(connection);
+  const Clock::time_point start = Clock::now();
+  PostgresPollingStatusType polling =
+      PQstatus(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+    ConnStatusType status = PQstatus(connection);
+    if (status != CONNECTION_STARTED && status != CONNECTION_NEEDED) dialled.answered = true;
+    if (!AwaitSocket(PQsocket(connection), polling, Earlier(deadline.at(), start, host_timeout))) {
+      if (deadline.Passed()) {
+        throw EDBEngineError("Cannot connect to the database server within " +
+                             deadline.LimitText());
+      }
+      const char* host = PQhost(connection);
+      const char* port = PQport(connection);
+      dialled.message = std::string("connection to server at \"") + (host ? host : "") +
+                        "\", port " + (port ? port : "") + " failed: timeout expired\n";
+      return dialled;
+    }
+    polling = PQconnectPoll(connection);
+  }
+  PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+  if (polling != PGRES_POLLING_OK) dialled.message = PQerrorMessage(connection);
+  return dialled;
+}
+
+// A list's entries: "a,b" gives a and b.
+std::vector<std::string> Entries(const char* list) {
+  std::vector<std::string> entries;
+  if (list == nullptr || *list == '\0') return entries;
+  std::string text = list;
+  for (std::size_t start = 0;;) {
+    std::size_t comma = text.find(',', start);
+    entries.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) return entries;
+    start = comma + 1;
+  }
+}
+
+// The hosts, their addresses and ports that the connection names: in the
+// connection string, else in libpq's environment.
+struct HostList {
+  std::vector<std::string> hosts, addresses, ports;
+  std::size_t size() const { return std::max(hosts.size(), addresses.size()); }
+};
+
+HostList HostsOf(const std::vector<const char*>& keywords, const std::vector<const char*>& values) {
+  HostList list{Entries(std::getenv("PGHOST")), Entries(std::getenv("PGHOSTADDR")),
+                Entries(std::getenv("PGPORT"))};
+  for (std::size_t i = 0; keywords[i] != nullptr; ++i) {
+    if (std::strcmp(keywords[i], "dbname") != 0) continue;
+    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
+        PQconninfoParse(values[i], nullptr), PQconninfoFree);
+    for (PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+      if (option->val == nullptr) continue;
+      if (std::strcmp(option->keyword, "host") == 0) list.hosts = Entries(option->val);
+      if (std::strcmp(option->keyword, "hostaddr") == 0) list.addresses = Entries(option->val);
+      if (std::strcmp(option->keyword, "port") == 0) list.ports = Entries(option->val);
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+Dialled Dial(const char* const* keywords, const char* const* values, const Deadline& deadline) {
+  std::vector<const char*> keys, settings;
+  for (std::size_t i = 0; keywords[i] != nullptr; ++i) {
+    keys.push_back(keywords[i]);
+    settings.push_back(values[i]);
+  }
+  keys.push_back(nullptr);
+  settings.push_back(nullptr);
+  HostList list = HostsOf(keys, settings);
+  if (list.size() <= 1) return DialOne(keys, settings, deadline);
+  // One host at a time, in order, until one is open or wants a password.
+  Dialled last;
+  std::string message;
+  bool answered = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::vector<const char*> one_keys(keys.begin(), keys.end() - 1),
+        one_settings(settings.begin(), settings.end() - 1);
+    auto add = [&](const char* key, const std::vector<std::string>& entries) {
+      if (entries.empty()) return;
+      one_keys.push_back(key);
+      one_settings.push_back(entries.size() == 1  ? entries[0].c_str()
+                             : i < entries.size() ? entries[i].c_str()
+                                                  : "");
+    };
+    add("host", list.hosts);
+    add("hostaddr", list.addresses);
+    add("port", list.ports);
+    one_keys.push_back(nullptr);
+    one_settings.push_back(nullptr);
+    last = DialOne(one_keys, one_settings, deadline);
+    answered = answered || last.answered;
+    message += last.message;
+    if (PQstatus(last.connection.get()) == CONNECTION_OK ||
+        PQconnectionNeedsPassword(last.connection.get())) {
+      break;
+    }
+  }
+  last.answered = answered;
+  if (PQstatus(last.connection.get()) != CONNECTION_OK) last.message = message;
+  return last;
+}
+
+bool RefusedForNow(const std::string& verbose_message, bool answered) {
+  std::vector<std::string> codes = Codes(verbose_message);
+  for (const std::string& code : codes) {
+    if (!PassingCode(code, verbose_message)) return false;
+  }
+  return !codes.empty() || answered;
+}
+
+}  // namespace orvantis::postgresql

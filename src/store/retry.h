@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The one way that the server engines try again: a failure that passes (a
+// full or starting server, a cluster changing hands, a transaction that lost a
+// race with another run's) is tried again after a random pause, within the
+// run's deadline; every other failure ends the run at once.
+//
+// The pauses grow exponentially with full jitter (a random pause up to a cap
+// that doubles from 50 ms to 2 s): a fleet of machines that meets a full
+// server spreads out instead of coming back in step, and a machine that waits
+// long asks the server at most about once a second.
+#pragma once
+
+#include <chrono>
+#include <random>
+#include <utility>
+
+#include "runtime/exception.h"
+#include "store/deadline.h"
+
+namespace orvantis {
+
+// A failure that may pass: the step is worth trying again. Once the deadline
+// leaves no time for another attempt, it is reported with its own message.
+class PassingFailure : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
+};
+
+// A collision with another run's transaction: the write starts again.
+class WriteConflict : public PassingFailure {
+ public:
+  using PassingFailure::PassingFailure;
+};
+
+class Backoff {
+ public:
+  static constexpr std::chrono::milliseconds kFirstCap{50};
+  static constexpr std::chrono::milliseconds kLastCap{2000};
+
+  explicit Backoff(const Deadline& deadline) : deadline_(deadline) {}
+  // Sleeps before the next attempt. False, at once, when the pause would end
+  // past the deadline: there is no time for another attempt.
+  bool Pause();
+
+ private:
+  const Deadline& deadline_;
+  std::chrono::milliseconds cap_ = kFirstCap;
+  std::minstd_rand random_{std::random_device{}()};
+};
+
+// Runs `attempt` until it returns; a PassingFailure is tried again after a
+// pause, within `deadline`, and `between` runs before each new attempt (a
+// rollback). Past the deadline the last failure is reported as it is, as an
+// ordinary failure.
+template <typename Attempt, typename Between>
+auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& between) {
+  Backoff backoff(deadline);
+  for (;;) {
+    try {
+      return attempt();
+    } catch (const PassingFailure& failure) {
+      between();
+      if (!backoff.Pause()) throw EDBEngineError(failure.Message());
+    }
+  }
+}
+
+template <typename Attempt>
+auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt) {
+  return TryUntilDeadline(deadline, std::forward<Attempt>(attempt), [] {});
+}
+
+}  // namespace orvantis
