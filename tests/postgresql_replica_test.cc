@@ -140,7 +140,10 @@ TEST(PostgresqlReplicaTest, EmptyTableOnTheStandbyIsWrittenOnThePrimary) {
     ReplicatedTable table(c.grants);
     std::vector<std::string> ports = {Pair().standby_port()};
     if (c.primary_listed) ports.push_back(Pair().primary_port());
-    RunResult run = table.Run(ports, "target_session_attrs=any");
+    // With no primary listed, the standby's session is tried again until the
+    // deadline, as in a failover that has not found its new primary yet.
+    RunResult run =
+        table.Run(ports, "target_session_attrs=any", c.primary_listed ? "" : "deadline = 3\n");
     if (*c.failure == '\0') {
       std::string guid = ShownGuid(run);
       ASSERT_NE(guid, "") << run.out;
@@ -240,22 +243,40 @@ class StandbyDown {
 };
 
 // With the synchronous standby down, the commit waits for it: the run gives up
-// at its deadline (4 s here) and says why, instead of waiting for ever.
+// at its deadline (4 s here) and says why, instead of waiting for ever. The
+// record stays on the primary alone, which shows it to the next run: that run
+// does not show it either while no standby confirms it, and once the standby
+// is back, a run shows it.
 TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
   ReplicatedTable table;
-  StandbyDown down;
-  const auto start = std::chrono::steady_clock::now();
-  RunResult run = table.Run({Pair().primary_port()}, "", "deadline = 4\n");
-  auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-          .count();
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(ShownGuid(run), "");
-  EXPECT_TRUE(Holds(run.out,
-                    "No synchronous standby server confirmed the new record within 4 seconds: "
-                    "canceling wait for synchronous replication"));
-  EXPECT_LE(seconds, 4 + 2) << "the run outlived its deadline";
-  RecordProperty("seconds", static_cast<int>(seconds));
+  const struct {
+    const char* run;
+    const char* failure;
+  } runs[] = {
+      {"first", "No synchronous standby server confirmed the new record within 4 seconds: "
+                "canceling wait for synchronous replication"},
+      {"next", "No synchronous standby server confirmed the stored record within 4 seconds: "
+               "canceling wait for synchronous replication"},
+  };
+  {
+    StandbyDown down;
+    for (const auto& r : runs) {
+      SCOPED_TRACE(r.run);
+      const auto start = std::chrono::steady_clock::now();
+      RunResult run = table.Run({Pair().primary_port()}, "", "deadline = 4\n");
+      auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(ShownGuid(run), "");
+      EXPECT_TRUE(Holds(run.out, r.failure)) << run.out;
+      EXPECT_LE(seconds, 4 + 2) << "the run outlived its deadline";
+    }
+  }
+  std::string stored = table.Stored();
+  ASSERT_EQ(stored.size(), 33u) << "the first run's record stays on the primary";
+  RunResult confirmed = table.Run({Pair().primary_port()}, "", "deadline = 30\n");
+  EXPECT_EQ(Hex(ImageOf(ShownGuid(confirmed))) + "\n", stored) << confirmed.out;
 }
 
 }  // namespace

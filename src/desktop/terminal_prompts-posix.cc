@@ -2,6 +2,7 @@
 #include "desktop/terminal_prompts.h"
 
 #include "desktop/terminal_module.h"
+#include "desktop/wait_line.h"
 #include "runtime/prompts_bridge.h"
 
 namespace orvantis {
@@ -18,12 +19,16 @@ class ModulePrompts : public TerminalPrompts {
   bool AskTablePassword(std::string_view table, bool again, Secret* password) override {
     return Prompts().AskTablePassword(table, again, password);
   }
+  // The program's own: no module is loaded for it.
+  void ShowWait(std::string_view what) override { wait_line_.Show(what); }
 
  private:
   static TerminalPrompts& Prompts() {
     static ImportedPrompts prompts(TerminalModule().prompts());
     return prompts;
   }
+
+  WaitLine wait_line_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "desktop/terminal_prompts.h"
+#include "desktop/wait_line.h"
 #include "runtime/code_page.h"
 
 namespace orvantis {
@@ -136,6 +137,11 @@ class ConsolePrompts : public TerminalPrompts {
                               : Concat({"Table \"", table, "\" is protected by a password.\r\n"});
     return AskSecret(lines, "Password: ", password);
   }
+
+  void ShowWait(std::string_view what) override { wait_line_.Show(what); }
+
+ private:
+  WaitLine wait_line_;
 };
 
 }  // namespace

@@ -58,6 +58,8 @@ typedef struct OrvPrompts {
                                   OrvSecretSink* password, int* answered, OrvFailure* failure);
   OrvStatus (*ask_table_password)(void* context, const char* table, int again,
                                   OrvSecretSink* password, int* answered, OrvFailure* failure);
+  /* What an engine waits for, or "" when the wait is over; never fails. */
+  void (*show_wait)(void* context, const char* what);
 } OrvPrompts;
 
 /* ---- Engines ---------------------------------------------------------- */

@@ -24,6 +24,12 @@ class TerminalPrompts {
   // The password prompt of a protected table. False when there is no terminal or
   // the user cancelled. `again` is set after a wrong password.
   virtual bool AskTablePassword(std::string_view table, bool again, Secret* password) = 0;
+
+  // While an engine waits for its server longer than a second (a failover, a
+  // full server, a synchronous standby): what it waits for, so that a person
+  // is not left before a silent screen; empty once the wait is over, before
+  // the dialogue goes on. Shown only where someone can see it; never fails.
+  virtual void ShowWait(std::string_view /*what*/) {}
 };
 
 }  // namespace orvantis

@@ -36,7 +36,7 @@ OrvStatus AppendToSecret(void* context, char byte) {
 }  // namespace
 
 ExportedPrompts::ExportedPrompts(TerminalPrompts& prompts)
-    : prompts_(prompts), table_{ORV_INTERFACE_VERSION, this, &AskLogin, &AskTable} {}
+    : prompts_(prompts), table_{ORV_INTERFACE_VERSION, this, &AskLogin, &AskTable, &ShowWait} {}
 
 OrvStatus ExportedPrompts::AskLogin(void* context, const char* data_source, const char* user,
                                     OrvSecretSink* password, int* answered, OrvFailure* failure) {
@@ -56,6 +56,19 @@ OrvStatus ExportedPrompts::AskTable(void* context, const char* table, int again,
     *answered = self->prompts_.AskTablePassword(table, again != 0, &secret);
     if (*answered) SinkSecret(password).Deliver(secret);
   });
+}
+
+void ExportedPrompts::ShowWait(void* context, const char* what) {
+  try {
+    static_cast<ExportedPrompts*>(context)->prompts_.ShowWait(what);
+  } catch (...) {  // a line not shown is no failure
+  }
+}
+
+void ImportedPrompts::ShowWait(std::string_view what) {
+  if (table_ == nullptr || table_->show_wait == nullptr) return;
+  const std::string text(what);
+  table_->show_wait(table_->context, text.c_str());
 }
 
 bool ImportedPrompts::AskLoginPassword(std::string_view data_source, std::string_view user,

@@ -25,6 +25,7 @@ class ExportedPrompts {
                             OrvSecretSink* password, int* answered, OrvFailure* failure);
   static OrvStatus AskTable(void* context, const char* table, int again, OrvSecretSink* password,
                             int* answered, OrvFailure* failure);
+  static void ShowWait(void* context, const char* what);
 
   TerminalPrompts& prompts_;
   FailureSlot slot_;
@@ -40,6 +41,7 @@ class ImportedPrompts : public TerminalPrompts {
   bool AskLoginPassword(std::string_view data_source, std::string_view user,
                         Secret* password) override;
   bool AskTablePassword(std::string_view table, bool again, Secret* password) override;
+  void ShowWait(std::string_view what) override;
 
  private:
   const OrvPrompts* table_;

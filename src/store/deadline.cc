@@ -25,4 +25,16 @@ std::string Deadline::LimitText() const {
   return text + (ms == 1000 ? " second" : " seconds");
 }
 
+void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
+  if (prompts_ == nullptr || Clock::now() - since < std::chrono::seconds(1)) return;
+  prompts_->ShowWait(what);
+  telling_ = true;
+}
+
+void Deadline::DoneWaiting() const {
+  if (!telling_) return;
+  telling_ = false;
+  prompts_->ShowWait("");
+}
+
 }  // namespace orvantis

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+
+#include "runtime/prompts.h"
 
 namespace orvantis {
 
@@ -36,9 +39,31 @@ class Deadline {
   // The limit as a person reads it: "60 seconds", "1.5 seconds".
   std::string LimitText() const;
 
+  // Whom to tell what the run waits for (the prompts' ShowWait); none when
+  // null.
+  void TellWaitsTo(TerminalPrompts* prompts) { prompts_ = prompts; }
+  // Says what the run waits for, once it has waited a second since `since`.
+  void Waiting(std::string_view what, Clock::time_point since) const;
+  // The wait is over: what was said is taken back. Never fails.
+  void DoneWaiting() const;
+
  private:
   std::chrono::milliseconds limit_;
   Clock::time_point at_;
+  TerminalPrompts* prompts_ = nullptr;
+  mutable bool telling_ = false;
+};
+
+// Takes back what the run said it waits for, on every way out of a wait.
+class WaitSaid {
+ public:
+  explicit WaitSaid(const Deadline& deadline) : deadline_(deadline) {}
+  ~WaitSaid() { deadline_.DoneWaiting(); }
+  WaitSaid(const WaitSaid&) = delete;
+  WaitSaid& operator=(const WaitSaid&) = delete;
+
+ private:
+  const Deadline& deadline_;
 };
 
 }  // namespace orvantis

@@ -52,14 +52,19 @@ class Backoff {
 // pause, within `deadline`, and `between` runs before each new attempt (a
 // rollback). Past the deadline the last failure is reported as it is, as an
 // ordinary failure.
+// A wait of more than a second is told (Deadline::Waiting), with the
+// failure that the run waits to pass.
 template <typename Attempt, typename Between>
 auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& between) {
+  const auto start = Deadline::Clock::now();
+  WaitSaid said(deadline);
   Backoff backoff(deadline);
   for (;;) {
     try {
       return attempt();
     } catch (const PassingFailure& failure) {
       between();
+      deadline.Waiting(failure.Message(), start);
       if (!backoff.Pause()) throw EDBEngineError(failure.Message());
     }
   }

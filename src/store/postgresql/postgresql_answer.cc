@@ -60,7 +60,7 @@ ResultHandle NextResult(PGconn* connection, const Deadline& deadline) {
 ResultHandle LastResult(PGconn* connection) {
   ResultHandle last;
   while (ResultHandle next{PQgetResult(connection)}) last = std::move(next);
-  if (!last) throw EDBEngineError(ConnectionErrorText(connection));
+  if (!last) FailWithConnection(connection);
   return last;
 }
 

@@ -39,6 +39,22 @@ constexpr const char* kWriteSettings =
     "THEN set_config('synchronize_seqscans', 'off', true) END, "
     "CASE WHEN current_setting('lock_timeout', true) IS NOT NULL "
     "THEN set_config('lock_timeout', $1, true) END";
+// A record that a primary with synchronous standbys shows may be committed on
+// it alone: it shows a locally committed record before its standbys confirm
+// it (a commit whose wait was cancelled, or that a primary cut off from its
+// cluster holds), and a failover may lose it. A transaction that writes WAL
+// waits at its commit for the standbys to reach its own position, which lies
+// past the record's commit: a logical message (seen only by logical decoding,
+// under a prefix of the program's own) is such a write that every role may
+// make, also in a read-only transaction. A standby makes none: it shows what
+// it has replayed.
+constexpr const char* kConfirmSettings =
+    "SELECT CASE WHEN current_setting('synchronous_commit', true) "
+    "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END";
+constexpr const char* kConfirmMark =
+    "SELECT CASE WHEN NOT pg_catalog.pg_is_in_recovery() THEN "
+    "pg_catalog.pg_logical_emit_message(true, 'orvantis-guid', ''::text) END";
+
 constexpr const char* kScanFromStart =
     "SELECT CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
     "THEN set_config('synchronize_seqscans', 'off', true) END";
@@ -72,7 +88,7 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
                          " and did not release it within the run's deadline of " +
                          deadline.LimitText());
   }
-  throw EDBEngineError(message);
+  FailWith(result.get(), connection);
 }
 
 class PostgresqlCursor : public Cursor {
@@ -88,11 +104,16 @@ class PostgresqlCursor : public Cursor {
 
   // A record read ahead holds the value of the first field, the table's one
   // bytea field: the only value that a read fetches.
+  // A record found is confirmed before the layer reads it.
   void Open(std::optional<ReadAhead> first_record) {
-    if (!first_record) return ReadFirstRecord();
-    has_record_ = first_record->has_record;
-    values_.assign(shape_.fields.size(), FieldValue{});
-    if (has_record_ && !values_.empty()) values_[0] = first_record->first;
+    if (!first_record) {
+      ReadFirstRecord();
+    } else {
+      has_record_ = first_record->has_record;
+      values_.assign(shape_.fields.size(), FieldValue{});
+      if (has_record_ && !values_.empty()) values_[0] = first_record->first;
+    }
+    if (has_record_) ConfirmKept();
   }
 
   const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
@@ -116,10 +137,13 @@ class PostgresqlCursor : public Cursor {
   bool WriteFirstRecord(const NewRecord& record);
   bool WriteOnce(const NewRecord& record);
   void SendOnToPrimary();
+  void Reopen();
+  void Redescribe();
+  void ConfirmKept();
   void Begin();
   void Insert(const NewRecord& record);
   void KeepOnlyWhatWasWritten(const NewRecord& record);
-  void CommitConfirmed();
+  void CommitConfirmed(const char* record = "the new record");
   void RollBack();
 
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
@@ -162,17 +186,31 @@ bool PostgresqlCursor::Commit() {
 //    primary.
 // A run whose session is on a standby sends the write on to the primary
 // first, and looks there.
+// A session that the server ended or that was lost (a failover) is opened
+// again on the primary, and the write starts again; where the COMMIT was sent,
+// its outcome is unknown, and the write looks first.
 bool PostgresqlCursor::WriteFirstRecord(const NewRecord& record) {
-  if (shape_.in_recovery) SendOnToPrimary();  // fails when no primary is reached
-  return TryUntilDeadline(deadline_, [&] { return WriteOnce(record); });
+  return TryUntilDeadline(deadline_, [&] {
+    if (shape_.in_recovery) {
+      SendOnToPrimary();  // fails when no primary is reached
+    } else if (!Usable(connection_)) {
+      Reopen();
+    }
+    return WriteOnce(record);
+  });
 }
 
 bool PostgresqlCursor::WriteOnce(const NewRecord& record) {
   try {
     Begin();
     ReadFirstRecord();
-    if (has_record_) {  // another run stored first: its record is shown
-      RollBack();
+    if (has_record_) {  // another run stored first: its record is shown, once confirmed
+      if (shape_.synchronous_standbys) {
+        Step(kConfirmMark);
+        CommitConfirmed("the stored record");
+      } else {
+        RollBack();
+      }
       return false;
     }
     Insert(record);
@@ -196,6 +234,17 @@ void PostgresqlCursor::SendOnToPrimary() {
         " is empty on the standby server, and no primary server was reached: " + failure.Message());
   }
   connection_ = primary_.get();
+  Redescribe();
+}
+
+// A new session on the primary, after the last one was lost.
+void PostgresqlCursor::Reopen() {
+  primary_ = open_primary_();
+  connection_ = primary_.get();
+  Redescribe();
+}
+
+void PostgresqlCursor::Redescribe() {
   TableShape shape = DescribeTable(connection_, deadline_, table_name_);
   if (!shape.present) {
     throw EDBEngineError("relation \"" + ServerTableName(table_name_) +
@@ -204,6 +253,14 @@ void PostgresqlCursor::SendOnToPrimary() {
   if (shape.read_only) throw EDatabaseError("Cannot modify a read-only dataset");
   shape_ = std::move(shape);
   select_ = FirstRecordQuery(connection_, shape_);
+}
+
+void PostgresqlCursor::ConfirmKept() {
+  if (!shape_.synchronous_standbys) return;
+  std::vector<ResultHandle> results = RunTogether(
+      connection_, deadline_, {{"BEGIN", {}}, {kConfirmSettings, {}}, {kConfirmMark, {}}});
+  for (ResultHandle& result : results) Checked(std::move(result), connection_, shape_, deadline_);
+  CommitConfirmed("the stored record");
 }
 
 void PostgresqlCursor::Begin() {
@@ -240,18 +297,23 @@ void PostgresqlCursor::KeepOnlyWhatWasWritten(const NewRecord& record) {
 // a failover could lose it: not a success. The wait is cancelled in time for
 // the server's answer to come by the deadline; a server that does not answer
 // even then leaves the connection busy, and it is closed unread.
-void PostgresqlCursor::CommitConfirmed() {
+void PostgresqlCursor::CommitConfirmed(const char* record) {
   Warnings warnings(connection_);
-  if (PQsendQuery(connection_, "COMMIT") != 1) {
-    throw EDBEngineError(ConnectionErrorText(connection_));
+  if (PQsendQuery(connection_, "COMMIT") != 1) FailWithConnection(connection_);
+  const auto start = Deadline::Clock::now();
+  const auto until = deadline_.Before(CancelReserve(deadline_));
+  WaitSaid said(deadline_);
+  bool waited_too_long =
+      !AwaitAnswer(connection_, std::min(until, start + std::chrono::seconds(1)));
+  if (waited_too_long) {
+    deadline_.Waiting(std::string("a synchronous standby server to confirm ") + record, start);
+    waited_too_long = !AwaitAnswer(connection_, until);
   }
-  bool waited_too_long = !AwaitAnswer(connection_, deadline_.Before(CancelReserve(deadline_)));
   if (waited_too_long) {
     CancelWithin(connection_, deadline_.Left() / 2);
     if (!AwaitAnswer(connection_, deadline_.at())) {
-      throw EDBEngineError(
-          "The database server did not answer the commit of the new record within " +
-          deadline_.LimitText());
+      throw EDBEngineError("The database server did not answer the commit of " +
+                           std::string(record) + " within " + deadline_.LimitText());
     }
   }
   ResultHandle result = Checked(LastResult(connection_), connection_, shape_, deadline_);
@@ -261,8 +323,8 @@ void PostgresqlCursor::CommitConfirmed() {
   }
   std::string why = warnings.text();
   if (waited_too_long) {
-    why = "No synchronous standby server confirmed the new record within " + deadline_.LimitText() +
-          (why.empty() ? std::string() : ": " + why);
+    why = "No synchronous standby server confirmed " + std::string(record) + " within " +
+          deadline_.LimitText() + (why.empty() ? std::string() : ": " + why);
   }
   if (!why.empty()) throw EDBEngineError(why);
 }

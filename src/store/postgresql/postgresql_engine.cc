@@ -5,27 +5,41 @@
 // of PostgreSQL's own are made only where the server has them.
 
 #include <optional>
+#include <type_traits>
 
 #include "runtime/exception.h"
+#include "store/postgresql/postgresql_answer.h"
 #include "store/postgresql/postgresql_engine.h"
 #include "store/postgresql/postgresql_login.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
 namespace {
 
+// The run's deadline, which tells the prompts what the run waits for.
+Deadline RunDeadline(const DataSource& source, const EngineServices& services) {
+  Deadline deadline(source.deadline);
+  deadline.TellWaitsTo(services.prompts);
+  return deadline;
+}
+
+// A session that the server ended or that was lost (a cluster changing
+// hands) is opened again, and the step that failed runs again on it, within
+// the deadline.
 class PostgresqlConnection : public Connection {
  public:
   PostgresqlConnection(const DataSource& source, const EngineServices& services)
       : source_(source),
         services_(services),
-        deadline_(source.deadline),
+        deadline_(RunDeadline(source, services)),
         connection_(Connect(source_, services_, deadline_, Session::kAny, &typed_password_)) {}
 
   bool TableExists(const std::string& table_name) override {
-    described_ = DescribeTableReadingAhead(connection_.get(), deadline_, table_name);
+    described_ = Reconnecting(
+        [&] { return DescribeTableReadingAhead(connection_.get(), deadline_, table_name); });
     described_name_ = table_name;
     return described_->shape.present;
   }
@@ -33,6 +47,22 @@ class PostgresqlConnection : public Connection {
   // The open uses the description (and the first record) that the existence
   // test fetched.
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
+    return Reconnecting([&] { return Open(table_name); });
+  }
+
+ private:
+  template <typename Step>
+  std::invoke_result_t<Step> Reconnecting(Step step) {
+    return TryUntilDeadline(deadline_, [&] {
+      if (!Usable(connection_.get())) {
+        described_.reset();
+        connection_ = Connect(source_, services_, deadline_, Session::kAny, &typed_password_);
+      }
+      return step();
+    });
+  }
+
+  std::unique_ptr<Cursor> Open(const std::string& table_name) {
     DescribedTable described =
         described_name_ == table_name && described_
             ? std::move(*described_)

@@ -8,10 +8,6 @@ namespace orvantis::postgresql {
 
 namespace {
 
-[[noreturn]] void FailWith(PGconn* connection) {
-  throw EDBEngineError(ConnectionErrorText(connection));
-}
-
 // The unnamed prepared statement: replaced by the next one, never run.
 constexpr const char* kUnnamed = "";
 
@@ -32,16 +28,16 @@ bool SendQuery(PGconn* connection, const Statement& statement) {
 void Send(PGconn* connection, const Statement& statement) {
   bool sent = statement.describe_only ? SendDescribeOnly(connection, statement)
                                       : SendQuery(connection, statement);
-  if (!sent) FailWith(connection);
+  if (!sent) FailWithConnection(connection);
 }
 
 // One request's result (PGRES_PIPELINE_ABORTED after an earlier failure),
 // then the end of its results.
 ResultHandle ReceiveOne(PGconn* connection, const Deadline& deadline) {
   ResultHandle result = NextResult(connection, deadline);
-  if (!result) FailWith(connection);
+  if (!result) FailWithConnection(connection);
   ResultHandle end = NextResult(connection, deadline);
-  if (end) FailWith(connection);  // one request gives one result
+  if (end) FailWithConnection(connection);  // one request gives one result
   return result;
 }
 
@@ -59,7 +55,7 @@ ResultHandle Receive(PGconn* connection, const Deadline& deadline, const Stateme
 // The sync point that ends the statements' one transaction.
 void ReceiveSync(PGconn* connection, const Deadline& deadline) {
   ResultHandle sync = NextResult(connection, deadline);
-  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) FailWith(connection);
+  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) FailWithConnection(connection);
 }
 
 // Pipeline mode is left on every path; after a failure the connection is not
@@ -67,7 +63,7 @@ void ReceiveSync(PGconn* connection, const Deadline& deadline) {
 class PipelineMode {
  public:
   explicit PipelineMode(PGconn* connection) : connection_(connection) {
-    if (PQenterPipelineMode(connection_) != 1) FailWith(connection_);
+    if (PQenterPipelineMode(connection_) != 1) FailWithConnection(connection_);
   }
   ~PipelineMode() { PQexitPipelineMode(connection_); }
   PipelineMode(const PipelineMode&) = delete;
@@ -83,7 +79,7 @@ std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadli
                                       const std::vector<Statement>& statements) {
   PipelineMode pipeline(connection);
   for (const Statement& statement : statements) Send(connection, statement);
-  if (PQpipelineSync(connection) != 1) FailWith(connection);
+  if (PQpipelineSync(connection) != 1) FailWithConnection(connection);
   std::vector<ResultHandle> results;
   for (const Statement& statement : statements)
     results.push_back(Receive(connection, deadline, statement));

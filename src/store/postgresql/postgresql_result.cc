@@ -5,6 +5,7 @@
 
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_answer.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
@@ -46,11 +47,11 @@ ResultHandle Run(PGconn* connection, const Deadline& deadline, const std::string
   if (PQsendQueryParams(connection, sql.c_str(), arrays.count(), arrays.types.data(),
                         arrays.values.data(), arrays.lengths.data(), arrays.formats.data(),
                         static_cast<int>(format)) != 1) {
-    throw EDBEngineError(ConnectionErrorText(connection));
+    FailWithConnection(connection);
   }
   ResultHandle last;
   while (ResultHandle next = NextResult(connection, deadline)) last = std::move(next);
-  if (!last) throw EDBEngineError(ConnectionErrorText(connection));
+  if (!last) FailWithConnection(connection);
   return last;
 }
 
@@ -105,9 +106,22 @@ std::string WithoutCodes(const std::string& message) {
 ResultHandle Execute(PGconn* connection, const Deadline& deadline, const std::string& sql,
                      const std::vector<Parameter>& parameters, Format format) {
   ResultHandle result = Run(connection, deadline, sql, parameters, format);
-  if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection));
+  if (!Succeeded(result.get())) FailWith(result.get(), connection);
   return result;
 }
+
+void FailWith(const PGresult* result, const PGconn* connection) {
+  std::string state = result != nullptr ? SqlState(result) : "";
+  std::string message =
+      result != nullptr ? ErrorText(result, connection) : ConnectionErrorText(connection);
+  if (state == "57P01" || state == "57P02" || state == "57P03" ||
+      PQstatus(connection) == CONNECTION_BAD) {
+    throw PassingFailure(message);
+  }
+  throw EDBEngineError(message);
+}
+
+void FailWithConnection(const PGconn* connection) { FailWith(nullptr, connection); }
 
 std::string QuoteIdentifier(PGconn* connection, const std::string& name) {
   std::unique_ptr<char, void (*)(void*)> quoted(

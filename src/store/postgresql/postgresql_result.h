@@ -66,6 +66,15 @@ std::string ConnectionErrorText(const PGconn* connection);
 // source places, as a person reads it.
 std::string WithoutCodes(const std::string& message);
 
+// The failure of a statement whose result is `result` (null: none came), as
+// the engine raises it. A session that the server ended because it is being
+// shut down, restarted after a crash, or not ready (57P01, 57P02, 57P03), and a
+// connection that was lost, are failures that pass: a cluster changing hands
+// ends sessions that way, and a new session may reach the new primary.
+[[noreturn]] void FailWith(const PGresult* result, const PGconn* connection);
+// The same for a connection that gave no result at all.
+[[noreturn]] void FailWithConnection(const PGconn* connection);
+
 // Runs `sql` and fails with the engine's message unless it succeeded.
 ResultHandle Execute(PGconn* connection, const Deadline& deadline, const std::string& sql,
                      const std::vector<Parameter>& parameters = {}, Format format = Format::kText);

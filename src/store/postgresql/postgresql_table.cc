@@ -31,7 +31,15 @@ std::string InRecovery(int server_version) {
   return server_version >= 90000 ? "pg_catalog.pg_is_in_recovery()" : "false";
 }
 
-std::string SettingsQuery(int server_version) { return "SELECT " + InRecovery(server_version); }
+// And whether the server waits for synchronous standbys (a standby may carry
+// the setting too, unused).
+std::string SettingsQuery(int server_version) {
+  std::string synchronous =
+      server_version >= 90600
+          ? "coalesce(current_setting('synchronous_standby_names', true), '') <> ''"
+          : "false";
+  return "SELECT " + InRecovery(server_version) + ", " + synchronous;
+}
 
 // The present table's columns from the catalogs, with what the row description
 // cannot give: whether this session can add to the table, its primary key, and
@@ -146,7 +154,6 @@ TableShape DescribedShape(const std::string& quoted, const PGresult* description
   TableShape shape;
   shape.present = true;
   shape.quoted_name = quoted;
-  shape.roles_known = false;
   for (int i = 0; i < PQnfields(description); ++i) {
     FieldDef field;
     field.name = PQfname(description, i);
@@ -169,7 +176,7 @@ TableShape CatalogShape(PGconn* connection, const Deadline& deadline, const std:
       connection, deadline,
       {{SettingsQuery(server_version), {}}, {CatalogQuery(server_version), {{quoted}}}});
   for (const ResultHandle& result : results) {
-    if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection));
+    if (!Succeeded(result.get())) FailWith(result.get(), connection);
   }
   const PGresult* rows = results[1].get();
   if (PQntuples(rows) == 0) throw EDBEngineError("The server did not describe table " + quoted);
@@ -177,6 +184,7 @@ TableShape CatalogShape(PGconn* connection, const Deadline& deadline, const std:
   shape.present = true;
   shape.quoted_name = quoted;
   shape.in_recovery = Flag(results[0].get(), 0, 0);
+  shape.synchronous_standbys = !shape.in_recovery && Flag(results[0].get(), 0, 1);
   shape.read_only = Flag(rows, 0, kReadOnly);
   std::map<int, std::string> names;
   for (int row = 0; row < PQntuples(rows); ++row) {
@@ -207,7 +215,7 @@ Statement DescriptionOf(const std::string& quoted) {
 bool Present(PGconn* connection, const Deadline& deadline, const std::string& name,
              const PGresult* description) {
   if (Succeeded(description)) return true;
-  if (SqlState(description) != "42P01") throw EDBEngineError(ErrorText(description, connection));
+  if (SqlState(description) != "42P01") FailWith(description, connection);
   RefuseHiddenTable(connection, deadline, name);
   return false;
 }
@@ -218,9 +226,22 @@ bool Present(PGconn* connection, const Deadline& deadline, const std::string& na
 // matter. The first field is read by its place (the alias names the first
 // column only), so that the read does not depend on how its name is spelt
 // ("Data", or data when the table was made without quotes).
+// Last, whether the server waits for synchronous standbys: SHOW plans nothing
+// and looks up no function; a server that lacks the setting fails it, and has
+// none.
 std::vector<Statement> ReadAheadOf(const std::string& quoted) {
   return {DescriptionOf(quoted),
-          {"SELECT f FROM (SELECT * FROM " + quoted + " LIMIT 2) AS t(f)", {}, Format::kBinary}};
+          {"SELECT f FROM (SELECT * FROM " + quoted + " LIMIT 2) AS t(f)", {}, Format::kBinary},
+          {"SHOW synchronous_standby_names", {}, Format::kText}};
+}
+
+// From the read ahead: a standby reports itself when the session starts (from
+// version 14); an older standby is taken for a primary here, and the
+// confirmation of a record asks again.
+bool WaitsForStandbys(PGconn* connection, const PGresult* shown) {
+  const char* standby = PQparameterStatus(connection, "in_hot_standby");
+  if (standby != nullptr && std::strcmp(standby, "on") == 0) return false;
+  return Succeeded(shown) && PQntuples(shown) == 1 && *PQgetvalue(shown, 0, 0) != '\0';
 }
 
 constexpr int kHead = 0;  // the first field of a record read ahead
@@ -272,7 +293,9 @@ DescribedTable DescribeTableReadingAhead(PGconn* connection, const Deadline& dea
   // The one record of a usual table: nothing will be written, so whether the
   // server is a standby does not matter, and no order can differ.
   if (count == 1 && UsualShape(description)) {
-    return {DescribedShape(quoted, description), FirstOf(records)};
+    DescribedTable described{DescribedShape(quoted, description), FirstOf(records)};
+    described.shape.synchronous_standbys = WaitsForStandbys(connection, results[2].get());
+    return described;
   }
   // Several records are read again: in the key's order, or in storage order
   // in a transaction that turns synchronized scans off.

@@ -25,13 +25,12 @@ struct TableShape {
   std::string quoted_name;   // found in the search path, as the existence test found it
   bool read_only = false;    // a read-only transaction on a primary, or no INSERT privilege
   bool in_recovery = false;  // the server is a standby: the first write goes to the primary
+  // The server is a primary that names synchronous standbys: a record that it
+  // shows is confirmed by them before the run shows it.
+  bool synchronous_standbys = false;
   std::vector<FieldDef> fields;
   std::vector<bool> is_bytes;  // per field: bytea, the one type that can hold a GUID
   std::string order_by;        // the primary key's columns, or "" for storage order
-  // False when only the row description was asked, because the table's one
-  // record was read with it: then nothing will be written, and read_only, the
-  // fields' required and read_only and order_by were not asked and stay unset.
-  bool roles_known = true;
 };
 
 // "scid.db" names the table scid: a server has no file types.
