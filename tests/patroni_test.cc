@@ -235,6 +235,9 @@ struct FailoverCase {
   Crowd crowd;
   // Else runs may fail: the old leader runs on beside the new one.
   bool every_run_shows_it;
+  // The runs' bound for their waits, where the case needs a short one (0: the
+  // program's own).
+  int deadline;
 };
 
 void PrintTo(const FailoverCase& c, std::ostream* out) { *out << c.name; }
@@ -257,7 +260,7 @@ void RunEachSecondUntil(const std::future<void>& done, Targets& targets) {
 TEST_P(PatroniFailoverTest, RunsShowTheGuidThatSurvives) {
   const FailoverCase& c = GetParam();
   const std::string leader_port = Cluster().LeaderPort();
-  Targets targets = MakeTargets(leader_port);
+  Targets targets = MakeTargets(leader_port, c.deadline);
   if (c.crowd == Crowd::kOnceLed) {
     Cluster().Do("kill-leader", {c.kill});
   } else {
@@ -284,12 +287,15 @@ TEST_P(PatroniFailoverTest, RunsShowTheGuidThatSurvives) {
   }
 }
 
+// The crowd that starts once the new leader leads finds the old one too,
+// where a commit waits for a standby that is gone: the short deadline ends
+// that wait, which the test need not sit through.
 const FailoverCase kFailoverCases[] = {
-    {"MachineCrashOnRead", "crash", Crowd::kOnRead, true},
-    {"MachineCrashAtCommit", "crash", Crowd::kAtCommit, true},
-    {"PostmasterKilled", "postmaster", Crowd::kOnRead, true},
-    {"PatroniKilled", "patroni", Crowd::kOnRead, true},
-    {"PatroniKilledCrowdAfter", "patroni", Crowd::kOnceLed, false},
+    {"MachineCrashOnRead", "crash", Crowd::kOnRead, true, 0},
+    {"MachineCrashAtCommit", "crash", Crowd::kAtCommit, true, 0},
+    {"PostmasterKilled", "postmaster", Crowd::kOnRead, true, 0},
+    {"PatroniKilled", "patroni", Crowd::kOnRead, true, 0},
+    {"PatroniKilledCrowdAfter", "patroni", Crowd::kOnceLed, false, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Leader, PatroniFailoverTest, ::testing::ValuesIn(kFailoverCases),
