@@ -16,11 +16,7 @@
 
 namespace orvantis::test {
 
-namespace {
-
-// The key=value lines of the fixture state file `path`; a failure naming
-// `what` when the fixture left none.
-std::map<std::string, std::string> ReadState(const std::string& path, const std::string& what) {
+std::map<std::string, std::string> ReadStateFile(const std::string& path, const std::string& what) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("no " + what + ": " + path + " is missing");
   std::map<std::string, std::string> values;
@@ -31,10 +27,8 @@ std::map<std::string, std::string> ReadState(const std::string& path, const std:
   return values;
 }
 
-}  // namespace
-
 PostgresqlServer ReadServer(const std::string& path) {
-  std::map<std::string, std::string> state = ReadState(path, "PostgreSQL server");
+  std::map<std::string, std::string> state = ReadStateFile(path, "PostgreSQL server");
   PostgresqlServer server;
   server.port = state["port"];
   server.socket_dir = state["socket"];
@@ -47,7 +41,7 @@ PostgresqlServer ReadServer(const std::string& path) {
 }
 
 Poolers ReadPoolers(const std::string& path) {
-  std::map<std::string, std::string> state = ReadState(path, "pgbouncer");
+  std::map<std::string, std::string> state = ReadStateFile(path, "pgbouncer");
   Poolers poolers{state["transaction_port"], state["session_port"]};
   if (poolers.transaction_port.empty() || poolers.session_port.empty()) {
     throw std::runtime_error("no pooler ports in " + path);

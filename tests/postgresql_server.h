@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <map>
 #include <string>
 
 #include "sandbox.h"
@@ -26,6 +27,10 @@ struct PostgresqlServer {
   std::string standby_port;
   std::string standby_data_dir;
 };
+
+// The key=value lines of the fixture state file `path`; a failure naming
+// `what` when the fixture left none.
+std::map<std::string, std::string> ReadStateFile(const std::string& path, const std::string& what);
 
 // The server that the fixture state file `path` describes; a failure when
 // there is none.
