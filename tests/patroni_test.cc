@@ -287,14 +287,18 @@ TEST_P(PatroniFailoverTest, RunsShowTheGuidThatSurvives) {
   }
 }
 
-// The crowd that starts once the new leader leads finds the old one too,
-// where a commit waits for a standby that is gone: the short deadline ends
-// that wait, which the test need not sit through.
+// With Patroni killed alone (no watchdog), the old leader runs on as a
+// primary whose standbys have gone to the new one: a run that the node list
+// sends there can have nothing confirmed, and fails at its deadline rather
+// than show a GUID that the cluster may lose (HAProxy, which asks Patroni,
+// sends no run there). The crowd that starts once the new leader leads finds
+// the old one too. The short deadline ends those waits, which the test need
+// not sit through.
 const FailoverCase kFailoverCases[] = {
     {"MachineCrashOnRead", "crash", Crowd::kOnRead, true, 0},
     {"MachineCrashAtCommit", "crash", Crowd::kAtCommit, true, 0},
     {"PostmasterKilled", "postmaster", Crowd::kOnRead, true, 0},
-    {"PatroniKilled", "patroni", Crowd::kOnRead, true, 0},
+    {"PatroniKilled", "patroni", Crowd::kOnRead, false, 10},
     {"PatroniKilledCrowdAfter", "patroni", Crowd::kOnceLed, false, 10},
 };
 
