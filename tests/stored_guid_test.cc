@@ -277,6 +277,21 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
                        "comment")},
       {"an unknown setting", "[Orvantis]\ntype = STANDARD\npaht = data\n",
        FailureDialogue("Data source file " + ds + ", line 3: unknown setting 'paht'")},
+      {"a deadline that is no number of seconds",
+       "[Orvantis]\ntype = POSTGRESQL\nconnection = dbname=x\ndeadline = 1,5\n",
+       FailureDialogue("Data source file " + ds +
+                       ", line 4: setting 'deadline' is a number of seconds from 0.1 to 86400, "
+                       "such as 60 or 2.5")},
+      {"a deadline too short to wait for anything",
+       "[Orvantis]\ntype = ODBC\ndsn = x\ndeadline = 0.05\n",
+       FailureDialogue("Data source file " + ds +
+                       ", line 4: setting 'deadline' is a number of seconds from 0.1 to 86400, "
+                       "such as 60 or 2.5")},
+      {"a deadline for a folder, which has no server to wait for",
+       "[Orvantis]\ntype = STANDARD\npath = data\ndeadline = 5\n",
+       FailureDialogue("Data source file " + ds +
+                       ": data source 'Orvantis' is a directory: only a server's data source "
+                       "takes a deadline")},
       {"a password", "[Orvantis]\ntype = STANDARD\npath = data\npassword = x\n",
        FailureDialogue("Data source file " + ds +
                        ", line 4: passwords are never kept in this file")},
