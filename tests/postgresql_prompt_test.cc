@@ -4,6 +4,7 @@
 // names; the password never echoed; a cancel or an empty answer refuses.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -93,6 +94,60 @@ TEST(PostgresqlPromptTest, TheDataSourceToolAsksForTheLoginPassword) {
   EXPECT_NE(tty.Output().find("User name: orvantis"), std::string::npos) << tty.Output();
   EXPECT_EQ(tty.Output().find(kUserPassword), std::string::npos) << "echoed";
   EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "0\n");
+}
+
+// A run that waits more than a second for its server says so on standard
+// error while that is a terminal, and takes the line back before the dialogue
+// goes on; standard output keeps the dialogue alone (with --print, nothing),
+// and a standard error that is no terminal gets no such line.
+TEST(PostgresqlPromptTest, AWaitIsShownOnATerminalAndTakenBack) {
+  TestDatabase db;
+  db.Execute("CREATE TABLE scid (\"Data\" bytea)");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  // Full for every role but the superuser: a refusal that passes, for ever.
+  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT 0");
+  const std::string refusal = "FATAL:  too many connections for database \"" + db.name() + "\"";
+  const struct {
+    const char* name;
+    bool print;
+    bool error_on_terminal;
+  } cases[] = {
+      {"dialogue, standard error a terminal", false, true},
+      {"--print, standard error a terminal", true, true},
+      {"--print, standard error a pipe", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 2.5\n");
+    PseudoTerminal tty;
+    RunOptions options = sandbox.GuidRun("n\nn\n\n");
+    if (c.print) {
+      options.argv.push_back("--print");
+      options.in = Stream{Stream::kClosed, "", ""};
+    }
+    if (c.error_on_terminal) options.err = Stream{Stream::kFile, "", ttyname(tty.slave())};
+    RunResult run = RunProgram(options);
+    const std::string screen = c.error_on_terminal ? tty.Output() : run.err;
+    std::size_t shown = screen.find("Waiting for the database server: connection to server at");
+    EXPECT_EQ(shown != std::string::npos, c.error_on_terminal) << screen;
+    if (shown != std::string::npos) {
+      std::size_t line_end = screen.find('\r', shown);
+      ASSERT_NE(line_end, std::string::npos) << screen;
+      EXPECT_NE(screen.substr(shown, line_end - shown).find(refusal), std::string::npos) << screen;
+      // Taken back: spaces over the whole line, then the start of the line.
+      EXPECT_EQ(screen.substr(line_end, line_end - shown + 2),
+                "\r" + std::string(line_end - shown, ' ') + "\r")
+          << screen;
+    }
+    EXPECT_EQ(run.out.find("Waiting"), std::string::npos) << run.out;
+    if (c.print) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.exit_code, 1);
+    } else {
+      EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
+    }
+  }
 }
 
 }  // namespace
