@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -143,19 +144,26 @@ constexpr std::uint32_t kCancelRequest = 80877102;
 constexpr std::uint32_t kSslRequest = 80877103;
 constexpr std::uint32_t kGssEncRequest = 80877104;
 
-// A TCP proxy on 127.0.0.1 in front of a server, on the real network path with
-// one fault: it relays each session as it is until the client sends COMMIT as
-// a simple query, and from then on holds that session: the COMMIT and all
-// that follows go nowhere, in either direction, and neither side is closed,
-// as when a network drops a connection's packets. libpq sends its cancel
-// requests to the address of the session, here: they are relayed to the
-// server, or, swallowed, taken and never answered.
-class CommitHoldingProxy {
+// A TCP proxy on 127.0.0.1 in front of a server: the real network path, with
+// the faults of `Faults` injected. libpq sends a cancel request to the
+// address of the session, here, on a connection of its own whose first
+// message says so.
+class Proxy {
  public:
-  enum class Cancels { kRelayed, kSwallowed };
+  struct Faults {
+    // From the moment the client sends COMMIT as a simple query, its session
+    // is held: the COMMIT and all that follows go nowhere, in either
+    // direction, and neither side is closed, as when a network drops a
+    // connection's packets.
+    bool hold_commits = false;
+    // Cancel requests are taken and never answered, instead of relayed.
+    bool swallow_cancels = false;
+    // How late the server's answers reach the client: a slow network.
+    std::chrono::milliseconds answer_delay{0};
+  };
 
-  CommitHoldingProxy(std::string server_port, Cancels cancels)
-      : server_port_(std::move(server_port)), cancels_(cancels) {
+  Proxy(std::string server_port, Faults faults)
+      : server_port_(std::move(server_port)), faults_(faults) {
     listener_ = Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address = Loopback(0);
     socklen_t size = sizeof address;
@@ -172,12 +180,12 @@ class CommitHoldingProxy {
     wake_write_ = Descriptor(wake[1]);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~CommitHoldingProxy() {
+  ~Proxy() {
     (void)!write(wake_write_.get(), "x", 1);
     thread_.join();
   }
-  CommitHoldingProxy(const CommitHoldingProxy&) = delete;
-  CommitHoldingProxy& operator=(const CommitHoldingProxy&) = delete;
+  Proxy(const Proxy&) = delete;
+  Proxy& operator=(const Proxy&) = delete;
 
   const std::string& port() const { return port_; }
   int held_commits() const { return held_commits_; }
@@ -192,21 +200,24 @@ class CommitHoldingProxy {
     std::string unsent;  // the start of a message that has not fully come
     bool typed = false;  // past the startup message: messages begin with a type byte
     bool held = false;
+    bool server_ended = false;
+    std::deque<std::pair<Clock::time_point, std::string>> answers;  // due for the client then
   };
 
   void Serve() {
     for (;;) {
+      int timeout = Deliver();
       std::vector<pollfd> fds = {{listener_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
       std::vector<std::pair<Link*, bool>> owners(2, {nullptr, false});  // bool: the client's side
       for (Link& link : links_) {
         if (link.held) continue;
         fds.push_back({link.client.get(), POLLIN, 0});
         owners.emplace_back(&link, true);
-        if (link.server.get() < 0) continue;
+        if (link.server.get() < 0 || link.server_ended) continue;
         fds.push_back({link.server.get(), POLLIN, 0});
         owners.emplace_back(&link, false);
       }
-      if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (poll(fds.data(), fds.size(), timeout) < 0) {
         if (errno == EINTR) continue;
         return;
       }
@@ -224,10 +235,40 @@ class CommitHoldingProxy {
         }
         if (!(owners[i].second ? FromClient(*link) : FromServer(*link))) ended.push_back(link);
       }
-      links_.remove_if([&](const Link& link) {
-        return std::find(ended.begin(), ended.end(), &link) != ended.end();
-      });
+      End(ended);
     }
+  }
+
+  // Hands the clients the answers that are due, and ends the links whose
+  // server has closed once their last answer is handed on. The milliseconds
+  // until the next answer is due, or -1.
+  int Deliver() {
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> next;
+    std::vector<Link*> ended;
+    for (Link& link : links_) {
+      if (link.held) continue;
+      while (!link.answers.empty() && link.answers.front().first <= now) {
+        if (!SendAll(link.client.get(), link.answers.front().second)) link.server_ended = true;
+        link.answers.pop_front();
+      }
+      if (!link.answers.empty()) {
+        next = std::min(next.value_or(link.answers.front().first), link.answers.front().first);
+      } else if (link.server_ended) {
+        ended.push_back(&link);
+      }
+    }
+    End(ended);
+    if (!next) return -1;
+    return static_cast<int>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count()) +
+           1;
+  }
+
+  void End(const std::vector<Link*>& ended) {
+    links_.remove_if([&](const Link& link) {
+      return std::find(ended.begin(), ended.end(), &link) != ended.end();
+    });
   }
 
   // Relays the client's whole messages; false when the link has ended.
@@ -248,14 +289,14 @@ class CommitHoldingProxy {
         std::uint32_t code = size >= 8 ? BigEndian32(message, 4) : 0;
         if (code == kCancelRequest) {
           ++cancel_requests_;
-          if (cancels_ == Cancels::kSwallowed) {
+          if (faults_.swallow_cancels) {
             link.held = true;
             return true;
           }
         } else if (code != kSslRequest && code != kGssEncRequest) {
           link.typed = true;  // that was the startup message
         }
-      } else if (message[0] == 'Q' &&
+      } else if (faults_.hold_commits && message[0] == 'Q' &&
                  message.compare(5, std::string::npos, std::string("COMMIT\0", 7)) == 0) {
         ++held_commits_;
         link.held = true;
@@ -266,15 +307,21 @@ class CommitHoldingProxy {
     }
   }
 
+  // Takes the server's answer, to be handed on after the delay.
   bool FromServer(Link& link) {
     char buffer[65536];
     ssize_t got = recv(link.server.get(), buffer, sizeof buffer, 0);
-    return got > 0 &&
-           SendAll(link.client.get(), std::string(buffer, static_cast<std::size_t>(got)));
+    if (got <= 0) {
+      link.server_ended = true;
+    } else {
+      link.answers.emplace_back(Clock::now() + faults_.answer_delay,
+                                std::string(buffer, static_cast<std::size_t>(got)));
+    }
+    return true;
   }
 
   std::string server_port_;
-  Cancels cancels_;
+  Faults faults_;
   Descriptor listener_;
   std::string port_;
   Descriptor wake_read_;
@@ -287,7 +334,7 @@ class CommitHoldingProxy {
 
 struct SwallowCase {
   const char* name;
-  CommitHoldingProxy::Cancels cancels;
+  bool swallow_cancels;
 };
 
 // The first write's COMMIT never reaches the server, and no answer comes: the
@@ -296,15 +343,15 @@ struct SwallowCase {
 // too, and shows no GUID.
 TEST(PostgresqlDeadlineTest, ASwallowedCommitEndsTheRunAtItsDeadline) {
   const SwallowCase cases[] = {
-      {"the cancel request relayed", CommitHoldingProxy::Cancels::kRelayed},
-      {"the cancel request swallowed", CommitHoldingProxy::Cancels::kSwallowed},
+      {"the cancel request relayed", false},
+      {"the cancel request swallowed", true},
   };
   for (const SwallowCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestDatabase db;
     db.Execute(kKeyedTable);
     db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-    CommitHoldingProxy proxy(Server().port, c.cancels);
+    Proxy proxy(Server().port, {.hold_commits = true, .swallow_cancels = c.swallow_cancels});
     Sandbox sandbox;
     UseServer(sandbox, "host=127.0.0.1 port=" + proxy.port() + " dbname=" + db.name(), kUser,
               kUserPassword, "deadline = 3\n");
@@ -469,6 +516,23 @@ class FullGermanServer : public Refusal {
   std::string Port() const override { return GermanServer().port; }
 };
 
+// The full German server behind a slow network: each of its answers comes
+// half a second late, and an attempt waits for two (to the request for
+// encryption, then the refusal). With a deadline of 3 s, the third attempt
+// starts with less than a second left.
+class FarAwayFullGermanServer : public FullGermanServer {
+ public:
+  FarAwayFullGermanServer()
+      : proxy_(GermanServer().port, {.answer_delay = std::chrono::milliseconds(500)}) {}
+  std::string Connection() const override {
+    return "host=127.0.0.1 port=" + proxy_.port() + " dbname=" + db().name();
+  }
+  std::string Port() const override { return proxy_.port(); }
+
+ private:
+  Proxy proxy_;
+};
+
 // A role of its own whose one connection is taken.
 class RoleAtItsLimit : public Refusal {
  public:
@@ -573,6 +637,8 @@ struct RefusalCase {
 
 const RefusalCase kRefusals[] = {
     {"a full server that speaks German", [] { return std::make_unique<FullGermanServer>(); }},
+    {"a full server that speaks German, far away",
+     [] { return std::make_unique<FarAwayFullGermanServer>(); }},
     {"a role at its connection limit", [] { return std::make_unique<RoleAtItsLimit>(); }},
     {"a database at its connection limit", [] { return std::make_unique<DatabaseAtItsLimit>(); }},
     {"a full pgbouncer", [] { return std::make_unique<FullPooler>(); }},
