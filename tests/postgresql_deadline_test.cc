@@ -335,16 +335,20 @@ class Proxy {
 struct SwallowCase {
   const char* name;
   bool swallow_cancels;
+  const char* deadline;  // in seconds, as the data source gives it
+  const char* deadline_text;
 };
 
 // The first write's COMMIT never reaches the server, and no answer comes: the
 // run cancels its wait and gives up at its deadline, whether the cancel
 // request reaches the server (which has nothing to cancel) or is swallowed
-// too, and shows no GUID.
+// too, and shows no GUID. A deadline in decimals is kept as well as a whole
+// one.
 TEST(PostgresqlDeadlineTest, ASwallowedCommitEndsTheRunAtItsDeadline) {
   const SwallowCase cases[] = {
-      {"the cancel request relayed", false},
-      {"the cancel request swallowed", true},
+      {"the cancel request relayed", false, "3", "3 seconds"},
+      {"the cancel request swallowed", true, "3", "3 seconds"},
+      {"the cancel request swallowed, a deadline of 2.5 s", true, "2.5", "2.5 seconds"},
   };
   for (const SwallowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,7 +358,8 @@ TEST(PostgresqlDeadlineTest, ASwallowedCommitEndsTheRunAtItsDeadline) {
     Proxy proxy(Server().port, {.hold_commits = true, .swallow_cancels = c.swallow_cancels});
     Sandbox sandbox;
     UseServer(sandbox, "host=127.0.0.1 port=" + proxy.port() + " dbname=" + db.name(), kUser,
-              kUserPassword, "deadline = 3\n");
+              kUserPassword, std::string("deadline = ") + c.deadline + "\n");
+    const double deadline = std::stod(c.deadline);
     const Clock::time_point start = Clock::now();
     RunResult run = sandbox.RunGuid(kNoNo);
     const double seconds = SecondsSince(start);
@@ -363,12 +368,13 @@ TEST(PostgresqlDeadlineTest, ASwallowedCommitEndsTheRunAtItsDeadline) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(ShownGuid(run), "");
     const std::string unanswered = FailureDialogue(
-        "The database server did not answer the commit of the new record within 3 seconds");
+        std::string("The database server did not answer the commit of the new record within ") +
+        c.deadline_text);
     const std::string unconfirmed = "No synchronous standby server confirmed the new record";
     EXPECT_TRUE(run.out == unanswered || run.out.rfind(unconfirmed, 0) == 0) << run.out;
     EXPECT_EQ(run.err, "");
-    EXPECT_LE(seconds, 3 + kMargin) << "the run outlived its deadline";
-    EXPECT_GE(seconds, 3 - 1.0) << "the run gave up long before its deadline";
+    EXPECT_LE(seconds, deadline + kMargin) << "the run outlived its deadline";
+    EXPECT_GE(seconds, deadline - 1.0) << "the run gave up long before its deadline";
     RecordSeconds(c.name, seconds);
   }
 }
