@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +60,38 @@ TEST(PostgresqlHostsTest, ASilentFirstServerGivesWayToTheNext) {
   RunResult run = sandbox.RunGuid("n\nn\n\n");
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, NoNoDialogue(kCountingText));
+}
+
+// A server that never answers holds the run no longer than its deadline,
+// which here comes before the connection's own time-out: alone, or first in a
+// list whose next server the run then never reaches.
+TEST(PostgresqlHostsTest, ASilentServerEndsTheRunAtItsDeadline) {
+  TestDatabase db;
+  db.Execute("CREATE TABLE scid (Data bytea)");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  SilentServer silent;
+  struct Case {
+    const char* name;
+    std::string connection;
+  };
+  const Case cases[] = {
+      {"alone", "host=127.0.0.1 port=" + silent.port() + " dbname=" + db.name()},
+      {"first of two", "host=127.0.0.1,127.0.0.1 port=" + silent.port() + "," + Server().port +
+                           " dbname=" + db.name() + " connect_timeout=20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    UseServer(sandbox, c.connection, kUser, kUserPassword, "deadline = 3\n");
+    const auto start = std::chrono::steady_clock::now();
+    RunResult run = sandbox.RunGuid("n\nn\n\n");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, FailureDialogue("Cannot connect to the database server within 3 seconds"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_LE(seconds, 3 + 2.0) << "the run outlived its deadline";
+  }
 }
 
 }  // namespace

@@ -168,6 +168,30 @@ TEST(PostgresqlTest, TablesThatAreReadAheadShowWhatTheyHold) {
   }
 }
 
+// A table that another tool made, with a 300 MB text beside the GUID in its one
+// record: the run fetches the GUID's field only, so that it needs no more
+// memory than on a table of the same shape whose text is short.
+TEST(PostgresqlTest, AHugeFieldBesideTheGuidIsNeverFetched) {
+  auto peak_kb = [](const std::string& text) {
+    TestDatabase db;
+    db.Execute(kData + "ALTER TABLE scid ADD COLUMN note text; INSERT INTO scid VALUES (" +
+               kCounting + ", " + text + ")");
+    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+    RunResult run = sandbox.RunGuid("n\nn\n\n");
+    EXPECT_EQ(run.out, kCountingShown) << text;
+    EXPECT_EQ(run.err, "") << text;
+    return run.max_rss_kb;
+  };
+  const long ordinary = peak_kb("'a short note'");
+  const long huge = peak_kb("repeat('x', 300 * 1024 * 1024)");
+  EXPECT_LT(huge, 3 * ordinary) << "ordinary table: " << ordinary << " kB";
+  EXPECT_LT(huge, 300 * 1024 / 4) << "ordinary table: " << ordinary << " kB";
+  RecordProperty("ordinary_kb", static_cast<int>(ordinary));
+  RecordProperty("huge_kb", static_cast<int>(huge));
+}
+
 // The table that the data-source tool makes, with its one-record key: the
 // first run stores one GUID, and the key takes its default.
 TEST(PostgresqlTest, AnEmptyTableWithTheOneRecordKeyGetsOneFreshGuid) {
