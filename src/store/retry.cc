@@ -10,9 +10,12 @@ bool Backoff::Pause() {
   std::uniform_int_distribution<long long> draw(1, cap_.count());
   std::chrono::milliseconds pause(draw(random_));
   cap_ = std::min(cap_ * 2, kLastCap);
-  if (pause >= deadline_.Left()) return false;
-  std::this_thread::sleep_for(pause);
-  return true;
+  // A pause that would pass the deadline ends at it, so that a run that waits
+  // for a refusal to pass waits its whole time.
+  std::chrono::milliseconds left = deadline_.Left();
+  if (left.count() == 0) return false;
+  std::this_thread::sleep_for(std::min(pause, left));
+  return !deadline_.Passed();
 }
 
 }  // namespace orvantis

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "runtime/exception.h"
@@ -22,6 +23,14 @@ namespace orvantis {
 // A failure that may pass: the step is worth trying again. Once the deadline
 // leaves no time for another attempt, it is reported with its own message.
 class PassingFailure : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
+};
+
+// A wait that the deadline ended. Where it ends an attempt that followed a
+// failure that passes, that failure is the one reported: it says why the run
+// waited (a full server), where the deadline's own message would not.
+class DeadlinePassed : public EDBEngineError {
  public:
   using EDBEngineError::EDBEngineError;
 };
@@ -38,8 +47,8 @@ class Backoff {
   static constexpr std::chrono::milliseconds kLastCap{2000};
 
   explicit Backoff(const Deadline& deadline) : deadline_(deadline) {}
-  // Sleeps before the next attempt. False, at once, when the pause would end
-  // past the deadline: there is no time for another attempt.
+  // Sleeps before the next attempt, never past the deadline. False when the
+  // deadline has come: there is no time for another attempt.
   bool Pause();
 
  private:
@@ -59,13 +68,18 @@ auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& bet
   const auto start = Deadline::Clock::now();
   WaitSaid said(deadline);
   Backoff backoff(deadline);
+  std::string waited_for;
   for (;;) {
     try {
       return attempt();
     } catch (const PassingFailure& failure) {
       between();
-      deadline.Waiting(failure.Message(), start);
-      if (!backoff.Pause()) throw EDBEngineError(failure.Message());
+      waited_for = failure.Message();
+      deadline.Waiting(waited_for, start);
+      if (!backoff.Pause()) throw EDBEngineError(waited_for);
+    } catch (const DeadlinePassed&) {
+      if (waited_for.empty()) throw;
+      throw EDBEngineError(waited_for);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "runtime/exception.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
@@ -65,7 +66,7 @@ ResultHandle LastResult(PGconn* connection) {
 }
 
 void FailAtDeadline(const Deadline& deadline) {
-  throw EDBEngineError("The database server did not answer within " + deadline.LimitText());
+  throw DeadlinePassed("The database server did not answer within " + deadline.LimitText());
 }
 
 void CancelWithin(PGconn* connection, std::chrono::milliseconds bound) {

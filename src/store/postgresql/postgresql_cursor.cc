@@ -312,7 +312,7 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   if (waited_too_long) {
     CancelWithin(connection_, deadline_.Left() / 2);
     if (!AwaitAnswer(connection_, deadline_.at())) {
-      throw EDBEngineError("The database server did not answer the commit of " +
+      throw DeadlinePassed("The database server did not answer the commit of " +
                            std::string(record) + " within " + deadline_.LimitText());
     }
   }

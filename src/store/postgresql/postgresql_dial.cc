@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/exception.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
@@ -93,9 +94,10 @@ Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<cons
   while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
     ConnStatusType status = PQstatus(connection);
     if (status != CONNECTION_STARTED && status != CONNECTION_NEEDED) dialled.answered = true;
-    if (!AwaitSocket(PQsocket(connection), polling, Earlier(deadline.at(), start, host_timeout))) {
-      if (deadline.Passed()) {
-        throw EDBEngineError("Cannot connect to the database server within " +
+    const Clock::time_point until = Earlier(deadline.at(), start, host_timeout);
+    if (!AwaitSocket(PQsocket(connection), polling, until)) {
+      if (until == deadline.at()) {
+        throw DeadlinePassed("Cannot connect to the database server within " +
                              deadline.LimitText());
       }
       const char* host = PQhost(connection);
