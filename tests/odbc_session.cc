@@ -123,6 +123,11 @@ void OdbcSession::Commit() {
   Check(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT), SQL_HANDLE_DBC, connection_, "commit");
 }
 
+void OdbcSession::RollBack() {
+  Check(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK), SQL_HANDLE_DBC, connection_,
+        "rollback");
+}
+
 std::string OdbcSession::Query(const std::string& sql) {
   Statement statement(connection_);
   Check(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),

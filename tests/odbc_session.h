@@ -30,9 +30,10 @@ class OdbcSession {
   // The rows of one statement, a line each, columns by '|', NULL as "NULL";
   // binary values as hexadecimal digits.
   std::string Query(const std::string& sql);
-  // A transaction through the driver (autocommit off), and its commit.
+  // A transaction through the driver (autocommit off), and its end.
   void Begin();
   void Commit();
+  void RollBack();
 
  private:
   void* environment_ = nullptr;

@@ -91,6 +91,7 @@ class SqliteTarget : public OdbcTarget {
       usleep(300000);
     }
     void Commit() override { Run("COMMIT"); }
+    void RollBack() override { Run("ROLLBACK"); }
 
    private:
     void Run(const std::string& sql) {
@@ -135,6 +136,7 @@ class PostgresqlWrite : public OdbcTarget::OtherWrite {
     for (int i = 0; i < 3000 && db_.Query(waiting) != "1\n"; ++i) usleep(10000);
   }
   void Commit() override { session_.Query("COMMIT"); }
+  void RollBack() override { session_.Query("ROLLBACK"); }
 
  private:
   const TestDatabase& db_;
@@ -228,6 +230,7 @@ class MariadbTarget : public OdbcTarget {
       for (int i = 0; i < 3000 && db_.Query(waiting) != "1\n"; ++i) usleep(10000);
     }
     void Commit() override { session_.Commit(); }
+    void RollBack() override { session_.RollBack(); }
 
    private:
     const MariadbDatabase& db_;
@@ -309,9 +312,10 @@ void OdbcTarget::WriteDsn(const std::string& dsn, const std::string& password) {
   WriteOdbcDsn(sandbox_, dsn, DsnSettings(password));
 }
 
-void OdbcTarget::UseDsn(const std::string& dsn, const std::string& password) {
+void OdbcTarget::UseDsn(const std::string& dsn, const std::string& password,
+                        const std::string& settings) {
   WriteDsn(dsn, password);
-  sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n");
+  sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n" + settings);
 }
 
 void OdbcTarget::UseConnection() {

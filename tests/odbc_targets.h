@@ -61,13 +61,15 @@ class OdbcTarget {
   virtual void Grant(const std::string& privileges) = 0;
 
   // Another program's transaction that has stored `hex` in scid and holds it
-  // uncommitted until Commit(). WaitUntilBlocked() returns once a run with
-  // process id `pid` waits for it (where the database shows such waits).
+  // uncommitted until Commit() or RollBack(). WaitUntilBlocked() returns once a
+  // run with process id `pid` waits for it (where the database shows such
+  // waits).
   class OtherWrite {
    public:
     virtual ~OtherWrite() = default;
     virtual void WaitUntilBlocked(int pid) = 0;
     virtual void Commit() = 0;
+    virtual void RollBack() = 0;
   };
   virtual std::unique_ptr<OtherWrite> StartOtherWrite(const std::string& hex) = 0;
 
@@ -76,8 +78,10 @@ class OdbcTarget {
   virtual void ForgetPasswords() {}
 
   // The data source "Orvantis" as a DSN of odbc.ini named `dsn` that holds
-  // `password` ("" for none), or as a connection string with the user.
-  void UseDsn(const std::string& dsn, const std::string& password);
+  // `password` ("" for none), with `settings` (lines such as "deadline = 3\n"),
+  // or as a connection string with the user.
+  void UseDsn(const std::string& dsn, const std::string& password,
+              const std::string& settings = "");
   void UseConnection();
   // Writes odbc.ini's DSN `dsn` alone, with no data-source file entry.
   void WriteDsn(const std::string& dsn, const std::string& password);
