@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "odbc_targets.h"
@@ -349,6 +351,71 @@ TEST(OdbcTest, PsqlodbcFindsTheTableWhereTheServerFindsItsName) {
     EXPECT_EQ(target->Query("SELECT count(*) FROM public.scid"), "1\n") << c.name;
   }
 }
+
+class OdbcLockTest : public ::testing::TestWithParam<OdbcDriver> {};
+
+// Another session's open transaction has inserted into the empty table with
+// the one-record key, and the run's first write waits for its lock. Released
+// within the run's deadline (3 s here), the run shows what the table holds
+// then: the other session's GUID after its commit, a fresh one of its own
+// after its rollback. Held past the deadline, the run ends by then with a
+// failure that says so, and stores nothing.
+TEST_P(OdbcLockTest, AWaitForAnotherSessionsLockEndsByTheDeadline) {
+  enum class Release { kNever, kCommit, kRollBack };
+  struct Case {
+    const char* name;
+    Release release;
+  };
+  const Case cases[] = {
+      {"held past the deadline", Release::kNever},
+      {"committed after a second", Release::kCommit},
+      {"rolled back after a second", Release::kRollBack},
+  };
+  const std::string table = GetParam() == OdbcDriver::kMariadb ? "`scid`" : "\"scid\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = OdbcTarget::Make(GetParam());
+    target->Execute(
+        "CREATE TABLE scid (Data {bin}, Slot INT NOT NULL DEFAULT 1 PRIMARY KEY CHECK (Slot = 1))");
+    target->Grant("SELECT, INSERT");
+    target->UseDsn("orvantis_test", kOdbcUserPassword, "deadline = 3\n");
+    auto other = target->StartOtherWrite("{ones}");
+    const auto start = std::chrono::steady_clock::now();
+    Child run(target->GuidRun(""));
+    other->WaitUntilBlocked(run.pid());
+    if (c.release != Release::kNever) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (c.release == Release::kCommit) other->Commit();
+      if (c.release == Release::kRollBack) other->RollBack();
+    }
+    RunResult result = run.Wait();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_LE(seconds, 3 + 2) << "the run outlived its deadline";
+    EXPECT_EQ(result.err, "");
+    switch (c.release) {
+      case Release::kNever:
+        EXPECT_EQ(result.out, FailureDialogue("Another session holds the table " + table +
+                                              " and did not release it within the run's "
+                                              "deadline of 3 seconds"));
+        other->RollBack();
+        EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "0\n");
+        break;
+      case Release::kCommit:
+        EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
+        EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n");
+        break;
+      case Release::kRollBack:
+        EXPECT_TRUE(std::regex_match(ShownGuid(result), kFreshGuid)) << result.out;
+        EXPECT_EQ(target->Query("SELECT COUNT(*), {len}(Data) FROM scid GROUP BY 2"), "1|16\n");
+        break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OdbcLockTest, ::testing::ValuesIn(kOdbcServerDrivers),
+                         DriverTestName);
 
 class OdbcLoginTest : public ::testing::TestWithParam<OdbcDriver> {};
 

@@ -113,7 +113,9 @@ TEST(OdbcTestDriverTest, ADriverWithoutTransactionsStoresNothing) {
 // A first write whose commit fails is rolled back (a conflict, 40001, to be
 // tried again); where the rollback fails too, the connection is closed with
 // the transaction open, so that the server drops it: autocommit is never
-// switched on over it, which would commit it.
+// switched on over it, which would commit it. The failed rollback never hides
+// the commit's failure; a conflict, which would be tried again, ends with the
+// closed connection instead.
 TEST(OdbcTestDriverTest, AFailedRollbackNeverCommits) {
   struct Case {
     std::string fail;
@@ -124,10 +126,9 @@ TEST(OdbcTestDriverTest, AFailedRollbackNeverCommits) {
       "The ODBC driver could not roll the first write back: [test driver]rollback refused";
   const Case cases[] = {
       {"commit", "[test driver]commit refused", "rollback at serializable\n"},
-      {"commit,rollback", no_rollback, "disconnect in a transaction\n"},
+      {"commit,rollback", "[test driver]commit refused", "disconnect in a transaction\n"},
       {"commit:40001,rollback", no_rollback, "disconnect in a transaction\n"},
-      {"commit,rollback,disconnect",
-       no_rollback + "\nNor could it close the connection: [test driver]disconnect refused", ""},
+      {"commit,rollback,disconnect", "[test driver]commit refused", ""},
   };
   for (const Case& c : cases) {
     TestDriverSource source("", "Fail=" + c.fail);

@@ -69,24 +69,41 @@ INSTANTIATE_TEST_SUITE_P(Servers, OdbcTranslatedTest, ::testing::ValuesIn(kOdbcS
                            return std::string(DriverName(info.param));
                          });
 
-// Another program's transaction holds the new record past the server's lock
-// wait (one second here): the run's wait ends in MariaDB's lock wait timeout,
-// in German, which is a collision all the same: the run tries again and shows
-// the other program's GUID once it is committed.
-TEST(OdbcTranslatedMariadbTest, ALockWaitTimeoutIsACollision) {
-  auto target = GermanTarget(OdbcDriver::kMariadb);
-  target->Execute(kData);
-  target->Grant("SELECT, INSERT");
-  target->UseDsn("orvantis_test", kOdbcUserPassword);
-  auto other = target->StartOtherWrite("{ones}");
-  Child run(target->GuidRun(""));
-  other->WaitUntilBlocked(run.pid());
-  sleep(2);  // past at least one lock wait timeout
-  other->Commit();
-  RunResult result = run.Wait();
-  EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n");
+// Another program's transaction holds the new record. The server's own lock
+// wait (one second here) does not end the run's wait: the run waits within its
+// deadline (5 s here) instead, and shows the other program's GUID once that is
+// committed after two seconds. Held past the deadline, the lock ends the run
+// with the failure in its own words: the server's German message is told by
+// its error number.
+TEST(OdbcTranslatedMariadbTest, ALockIsWaitedForWithinTheDeadlineInGerman) {
+  struct Case {
+    const char* name;
+    bool committed;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"committed after two seconds", true, NoNoDialogue(kOnesText)},
+      {"held past the deadline", false,
+       FailureDialogue("Another session holds the table `scid` and did not release it within "
+                       "the run's deadline of 5 seconds")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = GermanTarget(OdbcDriver::kMariadb);
+    target->Execute(kData);
+    target->Grant("SELECT, INSERT");
+    target->UseDsn("orvantis_test", kOdbcUserPassword, "deadline = 5\n");
+    auto other = target->StartOtherWrite("{ones}");
+    Child run(target->GuidRun(""));
+    other->WaitUntilBlocked(run.pid());
+    if (c.committed) {
+      sleep(2);  // past the server's own lock wait
+      other->Commit();
+    }
+    RunResult result = run.Wait();
+    EXPECT_EQ(result.out, c.shown);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 // A user who may only read the table: the refused INSERT, in German, is a

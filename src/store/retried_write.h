@@ -3,32 +3,30 @@
 // another program's can end in a conflict (a serializable transaction on a
 // server): the write looks again before it inserts and reads the record back
 // before it commits, so that runs that start together on an empty table store
-// one record between them. The loser of a collision rolls back, waits a random
-// while and starts again, and then finds the winner's record. An engine says
-// how to begin, insert, finish and roll back, and throws `WriteConflict` for a
-// collision.
+// one record between them. The loser of a collision rolls back, pauses and
+// starts again (store/retry.h: within the run's deadline), and then finds the
+// winner's record. An engine says how to begin, insert, finish and roll back,
+// and throws `WriteConflict` for a collision.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "runtime/exception.h"
+#include "store/deadline.h"
 #include "store/engine.h"
 #include "store/retry.h"
 
 namespace orvantis {
 
-// How many times a write that collided is started in all.
-inline constexpr int kWriteAttempts = 12;
-
-// A random wait, longer after each attempt up to a cap, so that runs that
-// collided do not collide again in step.
-void PauseBeforeRetry(int attempt);
-
 class RetriedWriteCursor : public Cursor {
  public:
+  // `deadline` bounds the write's attempts; it must outlive the cursor.
+  explicit RetriedWriteCursor(const Deadline& deadline) : deadline_(deadline) {}
+
   bool BeginAppendIfEmpty() final;
   void Append(std::size_t field, const Binary16& guid) final;
   bool Commit() final;
@@ -36,6 +34,8 @@ class RetriedWriteCursor : public Cursor {
  protected:
   // The field and the GUID of the record being written.
   using NewRecord = std::pair<std::size_t, Binary16>;
+
+  const Deadline& deadline() const { return deadline_; }
 
   // Begins the transaction and looks again. False, with nothing held, when a
   // record is there by now (it is then the current record).
@@ -53,10 +53,15 @@ class RetriedWriteCursor : public Cursor {
   void ForgetWrite();
 
  private:
-  bool Retrying(const std::function<bool()>& attempt, bool after_conflict);
+  // Runs `attempt` until it gives an answer, again after each collision, each
+  // time after a rollback and a pause; every other failure rolls back and ends
+  // the write.
+  bool Retried(const std::function<bool()>& attempt);
 
+  const Deadline& deadline_;
   std::optional<NewRecord> pending_;
-  bool conflicted_ = false;
+  // The collision that ended Append()'s insert, which the commit starts over.
+  std::optional<std::string> lost_insert_;
 };
 
 }  // namespace orvantis

@@ -40,8 +40,10 @@ std::string IntegerTypeName(const Link& link, const Dialect& dialect) {
 
 std::string CreateGuidTable(const DataSource& source, const EngineServices& services) {
   Environment environment;
-  Link link = Connect(environment, source, services);
+  Deadline deadline(source.deadline);
+  Link link = Connect(environment, source, services, deadline);
   Dialect dialect = ReadDialect(link);
+  if (dialect.query_timeout) link.LimitStatementsTo(deadline);
   const std::string table = ServerTableName("scid.db");
   if (DescribeTable(link, dialect, table).present) {
     throw EDBEngineError("Data source '" + source.name + "' already has a table " + table);

@@ -4,17 +4,20 @@
 // (store/retried_write.h) in one transaction: serializable where the driver
 // offers it, else at the strongest level that it offers; set for that
 // transaction alone where the database's SQL can (a pooler hands the session on
-// to other clients). A serialization failure, a deadlock, a lock that another
-// run holds, a key that refuses a second record and a cluster's refusal of the
-// commit are collisions. A transaction that cannot be rolled back is never
-// left to autocommit (switching it on commits what is open): the connection is
-// closed instead, so that the server drops it.
+// to other clients). A serialization failure, a deadlock, a key that refuses a
+// second record and a cluster's refusal of the commit are collisions, tried
+// again within the run's deadline. A wait for another session's lock ends
+// before the deadline. A transaction that cannot be rolled back is
+// never left to autocommit (switching it on commits what is open): the
+// connection is closed instead, so that the server drops it.
 
 #include <optional>
 
 #include "store/odbc/odbc_cluster.h"
+#include "store/odbc/odbc_lock_wait.h"
 #include "store/odbc/odbc_lost_race.h"
 #include "store/odbc/odbc_table.h"
+#include "store/odbc/odbc_time_left.h"
 #include "store/read_back.h"
 #include "store/retried_write.h"
 
@@ -31,8 +34,12 @@ bool ShowsTruncation(const Statement& statement) {
 
 class OdbcCursor : public RetriedWriteCursor {
  public:
-  OdbcCursor(Link& link, const Dialect& dialect, TableShape shape)
-      : link_(link), dialect_(dialect), shape_(std::move(shape)) {
+  OdbcCursor(Link& link, const Dialect& dialect, const Deadline& deadline, TableShape shape)
+      : RetriedWriteCursor(deadline),
+        link_(link),
+        dialect_(dialect),
+        shape_(std::move(shape)),
+        lock_wait_(link, dialect.session_lock_wait) {
     for (std::size_t i = 0; i < shape_.fields.size() && !data_; ++i) {
       if (IsDataField(shape_.fields[i].name) && IsBinaryType(shape_.types[i])) data_ = i;
     }
@@ -64,6 +71,7 @@ class OdbcCursor : public RetriedWriteCursor {
   // message of why the connection is no longer usable, "" when it is.
   std::string RollBackOrDisconnect();
   void RefuseLostLink() const;
+  std::string LockHeldMessage() const;
 
   Link& link_;
   const Dialect& dialect_;
@@ -74,6 +82,7 @@ class OdbcCursor : public RetriedWriteCursor {
   std::vector<FieldValue> values_;
   bool writing_ = false;
   std::string lost_;  // why the connection was closed; "" while it is usable
+  SessionLockWait lock_wait_;
 };
 
 // Only the field Data travels, after its length where the database can tell
@@ -150,6 +159,9 @@ bool OdbcCursor::StartWrite() {
   if (dialect_.transaction_isolation.empty() && dialect_.isolation != 0) {
     link_.SetAttribute(SQL_ATTR_TXN_ISOLATION, dialect_.isolation);
   }
+  // Before the transaction: MariaDB's level for the next transaction is set
+  // right before it.
+  lock_wait_.Limit(LockWait(deadline()));
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
   writing_ = true;
   if (!dialect_.transaction_isolation.empty()) {
@@ -160,7 +172,10 @@ bool OdbcCursor::StartWrite() {
     std::string lock = dialect_.write_lock;
     Statement(link_).Execute(lock.replace(slot, 2, shape_.quoted_name));
   }
-  if (!dialect_.durable_commit.empty()) Statement(link_).Execute(dialect_.durable_commit);
+  if (!dialect_.write_settings.empty()) {
+    Statement(link_).ExecuteWithText(dialect_.write_settings,
+                                     std::to_string(LockWait(deadline()).count()));
+  }
   ReadFirstRecord();
   if (!has_record_) return true;
   RollBack();
@@ -192,8 +207,10 @@ void OdbcCursor::FinishWrite(const NewRecord& record) {
   EndWrite();
 }
 
+// The failure that made the write stop is the one reported: this never throws.
 void OdbcCursor::RollBack() {
   if (writing_) RollBackOrDisconnect();
+  lock_wait_.Restore();
 }
 
 std::string OdbcCursor::RollBackOrDisconnect() {
@@ -214,6 +231,13 @@ std::string OdbcCursor::RollBackOrDisconnect() {
   return lost_;
 }
 
+// The table's name as the server quotes it, as the server names it in its own
+// messages.
+std::string OdbcCursor::LockHeldMessage() const {
+  return "Another session holds the table " + QuoteName(dialect_, shape_.name) +
+         " and did not release it within the run's deadline of " + deadline().LimitText();
+}
+
 void OdbcCursor::RefuseLostLink() const {
   if (!lost_.empty()) throw EDBEngineError(lost_);
 }
@@ -221,6 +245,7 @@ void OdbcCursor::RefuseLostLink() const {
 void OdbcCursor::EndWrite() {
   writing_ = false;
   link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+  lock_wait_.Restore();
 }
 
 // The driver's failures that the write acts on, as the layer's own.
@@ -231,6 +256,7 @@ void OdbcCursor::RunStep(const std::function<void()>& step) {
     if (IsWriteConflict(failure.Diagnostics()) || IsLostRace(failure.Diagnostics())) {
       throw WriteConflict(failure.Message());
     }
+    if (IsLockWaitEnded(failure.Diagnostics())) throw EDBEngineError(LockHeldMessage());
     if (IsReadOnlyRefusal(failure.Diagnostics())) {
       throw EDatabaseError("Cannot modify a read-only dataset");
     }
@@ -241,13 +267,16 @@ void OdbcCursor::RunStep(const std::function<void()>& step) {
 void OdbcCursor::Close() {
   ForgetWrite();
   if (!writing_) return;
-  if (!RollBackOrDisconnect().empty()) throw EDBEngineError(lost_);
+  std::string failure = RollBackOrDisconnect();
+  lock_wait_.Restore();
+  if (!failure.empty()) throw EDBEngineError(failure);
 }
 
 }  // namespace
 
-std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, TableShape shape) {
-  auto cursor = std::make_unique<OdbcCursor>(link, dialect, std::move(shape));
+std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, const Deadline& deadline,
+                                  TableShape shape) {
+  auto cursor = std::make_unique<OdbcCursor>(link, dialect, deadline, std::move(shape));
   cursor->Open();
   return cursor;
 }

@@ -91,9 +91,12 @@ bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics) {
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics) {
   return Shows(diagnostics, {{"40001", 0, nullptr},
                              {"40P01", 0, nullptr},
-                             {"HY000", kMariadbLockWaitTimeout, nullptr},
                              {"40001", kMariadbDeadlock, nullptr},
                              {nullptr, 0, "database is locked"}});
+}
+
+bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics) {
+  return Shows(diagnostics, {{"55P03", 0, nullptr}, {"HY000", kMariadbLockWaitTimeout, nullptr}});
 }
 
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics) {

@@ -31,9 +31,14 @@ std::string DiagnosticText(const std::vector<Diagnostic>& diagnostics);
 bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics);
 
 // Another program's transaction won: a serialization failure or deadlock
-// (40001, 40P01; MariaDB 1213), the SQLite driver's "database is locked",
-// MariaDB's lock wait timeout (1205).
+// (40001, 40P01; MariaDB 1213), the SQLite driver's "database is locked".
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics);
+
+// The server ended a wait for another session's lock at the bound that the
+// write set: PostgreSQL's lock_timeout (55P03), MariaDB's lock wait timeout
+// (1205). The bound is what the deadline left: the other session held the
+// lock too long.
+bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics);
 
 // The database refused to change the table: no INSERT privilege (42501;
 // MariaDB 42000, error 1142), a read-only transaction (25006), a MariaDB

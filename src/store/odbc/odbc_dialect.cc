@@ -36,16 +36,28 @@ constexpr WriteLock kWriteLocks[] = {
     {"SQLite", "DELETE FROM %s WHERE 1 = 0"},
 };
 
-// Statements that make the next commit durable where the database lets a
-// session relax it.
-struct DurableCommit {
+// The write's settings for its own transaction (Dialect::write_settings): a
+// durable commit where a setting relaxed it, and the bound of a lock wait.
+struct WriteSettings {
   const char* dbms;
   const char* sql;
 };
-constexpr DurableCommit kDurableCommits[] = {
+constexpr WriteSettings kWriteSettings[] = {
     {"PostgreSQL",
      "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
-     "THEN set_config('synchronous_commit', 'on', true) END"},
+     "THEN set_config('synchronous_commit', 'on', true) END, "
+     "CASE WHEN current_setting('lock_timeout', true) IS NOT NULL "
+     "THEN set_config('lock_timeout', ?, true) END"},
+};
+
+// The session's bound of a lock wait (Dialect::session_lock_wait).
+struct SessionLockWait {
+  const char* dbms;
+  const char* variable;
+};
+constexpr SessionLockWait kSessionLockWaits[] = {
+    {"MariaDB", "innodb_lock_wait_timeout"},
+    {"MySQL", "innodb_lock_wait_timeout"},
 };
 
 // The statement that sets the serializable level for one transaction.
@@ -101,11 +113,17 @@ std::pair<std::string, bool> DefaultSchema(Link& link, const std::string& dbms) 
 }
 
 template <typename Entry, std::size_t N>
-std::string ForDbms(const Entry (&entries)[N], const std::string& dbms) {
+const Entry* EntryFor(const Entry (&entries)[N], const std::string& dbms) {
   for (const Entry& entry : entries) {
-    if (StartsWith(dbms, entry.dbms)) return entry.sql;
+    if (StartsWith(dbms, entry.dbms)) return &entry;
   }
-  return "";
+  return nullptr;
+}
+
+template <typename Entry, std::size_t N>
+std::string ForDbms(const Entry (&entries)[N], const std::string& dbms) {
+  const Entry* entry = EntryFor(entries, dbms);
+  return entry != nullptr ? entry->sql : "";
 }
 
 std::string OctetLength(const Link& link) {
@@ -152,7 +170,11 @@ Dialect ReadDialect(Link& link) {
   dialect.isolation = StrongestIsolation(link.InfoMask(SQL_TXN_ISOLATION_OPTION));
   dialect.octet_length = OctetLength(link);
   dialect.write_lock = ForDbms(kWriteLocks, dialect.dbms);
-  dialect.durable_commit = ForDbms(kDurableCommits, dialect.dbms);
+  dialect.write_settings = ForDbms(kWriteSettings, dialect.dbms);
+  if (const SessionLockWait* lock_wait = EntryFor(kSessionLockWaits, dialect.dbms)) {
+    dialect.session_lock_wait = lock_wait->variable;
+  }
+  dialect.query_timeout = dialect.write_settings.empty() && dialect.session_lock_wait.empty();
   if (dialect.isolation == SQL_TXN_SERIALIZABLE) {
     dialect.transaction_isolation = ForDbms(kTransactionIsolations, dialect.dbms);
   }

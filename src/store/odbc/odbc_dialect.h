@@ -34,9 +34,22 @@ struct Dialect {
   // transaction that has read cannot wait for that lock (SQLite: its driver
   // would wait holding its read lock, and so block the writer it waits for).
   std::string write_lock;
-  // Run at the start of the first write so that its commit is durable even
-  // where a setting relaxed it; "" where nothing is needed.
-  std::string durable_commit;
+  // Run at the start of the first write, with one text parameter: the
+  // milliseconds that the write may wait for another session's lock. Its
+  // commit is then durable even where a setting relaxed it, and a lock wait
+  // ends with the server's failure (55P03) before the deadline; both for the
+  // write's transaction alone. "" where the database has no such settings.
+  std::string write_settings;
+  // The setting that bounds a lock wait where the database bounds it only for a
+  // session or a statement (MariaDB: innodb_lock_wait_timeout, in whole
+  // seconds); the write sets it and puts the session's own value back after.
+  // "" where write_settings bounds it, or nothing does.
+  std::string session_lock_wait;
+  // Statements take SQL_ATTR_QUERY_TIMEOUT from the time left. Not where the
+  // driver turns it into a setting of the server session (psqlODBC: a
+  // statement_timeout that a pooler hands on to other clients) or ignores it
+  // (MariaDB Connector/ODBC): the engine bounds those servers' waits itself.
+  bool query_timeout = false;
   // A node of a cluster in which every node takes writes (Galera): only a key
   // guards the first write there (store/odbc/odbc_cluster.h).
   bool multi_primary = false;

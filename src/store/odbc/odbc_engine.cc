@@ -15,7 +15,11 @@ namespace {
 class OdbcConnection : public Connection {
  public:
   OdbcConnection(const DataSource& source, const EngineServices& services)
-      : link_(Connect(environment_, source, services)), dialect_(ReadDialect(link_)) {}
+      : deadline_(source.deadline),
+        link_(Connect(environment_, source, services, deadline_)),
+        dialect_(ReadDialect(link_)) {
+    if (dialect_.query_timeout) link_.LimitStatementsTo(deadline_);
+  }
 
   bool TableExists(const std::string& table_name) override {
     described_ = DescribeTable(link_, dialect_, table_name);
@@ -32,11 +36,12 @@ class OdbcConnection : public Connection {
     if (!shape.present) {
       throw EDBEngineError("Table " + ServerTableName(table_name) + " not found");
     }
-    return odbc::OpenTable(link_, dialect_, std::move(shape));
+    return odbc::OpenTable(link_, dialect_, deadline_, std::move(shape));
   }
 
  private:
   Environment environment_;
+  Deadline deadline_;  // of the whole run, from its connection
   Link link_;
   Dialect dialect_;
   std::optional<TableShape> described_;

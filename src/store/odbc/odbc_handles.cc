@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_handles.h"
 
+#include "store/odbc/odbc_time_left.h"
+
 namespace orvantis::odbc {
 
 namespace {
@@ -77,7 +79,14 @@ std::optional<std::vector<Diagnostic>> Link::Disconnect() {
   return ReadDiagnostics(SQL_HANDLE_DBC, get());
 }
 
-Statement::Statement(const Link& link) : handle_(Allocate(SQL_HANDLE_STMT, link.get())) {}
+Statement::Statement(const Link& link) : handle_(Allocate(SQL_HANDLE_STMT, link.get())) {
+  if (const Deadline* deadline = link.statement_deadline()) {
+    // A driver without query time-outs says so, and the statement runs as it
+    // would have.
+    SQLSetStmtAttr(get(), SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(TimeoutSeconds(deadline->Left())), 0);
+  }
+}
 
 void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
   Check(SQLSetStmtAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/exception.h"
+#include "store/deadline.h"
 #include "store/odbc/odbc_api.h"
 #include "store/odbc/odbc_diagnostics.h"
 
@@ -73,6 +74,10 @@ class Link {
   ~Link();
   SQLHDBC get() const { return handle_.get(); }
   void MarkConnected() { connected_ = true; }
+  // Every statement made on the link from now on takes what is left of
+  // `deadline`, which must outlive the link, as its query time-out.
+  void LimitStatementsTo(const Deadline& deadline) { statement_deadline_ = &deadline; }
+  const Deadline* statement_deadline() const { return statement_deadline_; }
 
   void SetAttribute(SQLINTEGER attribute, SQLULEN value);
   // SQLGetInfo of a text, a 32-bit mask or a 16-bit value.
@@ -91,9 +96,11 @@ class Link {
  private:
   Handle<SQL_HANDLE_DBC> handle_;
   bool connected_ = false;
+  const Deadline* statement_deadline_ = nullptr;
 };
 
-// A statement. Columns are read in order, each once, after Fetch().
+// A statement. Columns are read in order, each once, after Fetch(). It
+// takes the link's query time-out, if any.
 class Statement {
  public:
   explicit Statement(const Link& link);

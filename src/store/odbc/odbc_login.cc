@@ -5,6 +5,7 @@
 
 #include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_data_sources.h"
+#include "store/odbc/odbc_time_left.h"
 
 namespace orvantis::odbc {
 
@@ -37,8 +38,19 @@ class SecretText {
   std::string text_;
 };
 
+// The driver's own bounds of the login and of every request after it, from
+// what the deadline leaves. A driver that has neither says so, and is left to
+// its own.
+void LimitWaits(Link& link, const Deadline& deadline) {
+  auto seconds = reinterpret_cast<SQLPOINTER>(TimeoutSeconds(deadline.Left()));
+  SQLSetConnectAttr(link.get(), SQL_ATTR_LOGIN_TIMEOUT, seconds, 0);
+  SQLSetConnectAttr(link.get(), SQL_ATTR_CONNECTION_TIMEOUT, seconds, 0);
+}
+
 // Connects `link`; the driver's diagnostics when it refuses.
-std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string& connection) {
+std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string& connection,
+                                                  const Deadline& deadline) {
+  LimitWaits(link, deadline);
   SQLSMALLINT length = 0;
   SQLRETURN result = SQLDriverConnect(
       link.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
@@ -60,26 +72,28 @@ std::string PromptUser(const DataSource& source) {
 }  // namespace
 
 Link Connect(const Environment& environment, const DataSource& source,
-             const EngineServices& services) {
+             const EngineServices& services, Deadline& deadline) {
   RefusePasswordIn(source.name, source.connection);
   // The driver manager's narrow functions take the system's code page, as the
   // password typed on the console comes.
   const std::string connection = AnsiCodePageText(ConnectionStringOf(source));
   Link link(environment);
-  std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection);
+  std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection, deadline);
   if (!refused) return link;
   if (!IsLoginRefused(*refused)) throw Failure(*refused);
   // The driver wants a password that nothing supplied: the login prompt, once.
   Secret password;
-  if (services.prompts == nullptr ||
-      !services.prompts->AskLoginPassword(source.name, PromptUser(source), &password) ||
-      password.empty()) {
+  const auto asked = Deadline::Clock::now();
+  bool answered = services.prompts != nullptr &&
+                  services.prompts->AskLoginPassword(source.name, PromptUser(source), &password);
+  deadline.Pause(Deadline::Clock::now() - asked);
+  if (!answered || password.empty()) {
     throw EDatabaseError("Cannot connect to database '" + source.name + "'");
   }
   Link second(environment);
   SecretText with_password(connection, password);
   password.Wipe();
-  refused = TryConnect(second, with_password.text());
+  refused = TryConnect(second, with_password.text(), deadline);
   if (refused) throw Failure(*refused);
   return second;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/deadline.h"
 #include "store/engine.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_handles.h"
@@ -36,8 +37,9 @@ bool IsDataField(const std::string& name);
 // failure.
 TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name);
 
-// Opens a present table with its first record current. `link` and `dialect`
-// must outlive the cursor.
-std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, TableShape shape);
+// Opens a present table with its first record current. `link`, `dialect`
+// and `deadline` must outlive the cursor.
+std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, const Deadline& deadline,
+                                  TableShape shape);
 
 }  // namespace orvantis::odbc
