@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odbc_session.h"
@@ -19,14 +22,16 @@ namespace orvantis::test {
 namespace {
 
 // A sandbox whose data source "Orvantis" is a DSN of psqlODBC on the database
-// `database` at `port`, with the program's user and password.
-void UsePsqlodbc(Sandbox& sandbox, const std::string& port, const std::string& database) {
+// `database` at `port`, with the program's user and password, and `settings`
+// (lines such as "deadline = 3\n").
+void UsePsqlodbc(Sandbox& sandbox, const std::string& port, const std::string& database,
+                 const std::string& settings = "") {
   PrepareOdbc(sandbox);
   WriteOdbcDsn(sandbox, "orvantis_test",
                std::string("Driver = ") + kPostgresqlDriver +
                    "\nServername = 127.0.0.1\nPort = " + port + "\nDatabase = " + database +
                    "\nUsername = " + kUser + "\nPassword = " + kUserPassword + "\n");
-  sandbox.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = orvantis_test\n");
+  sandbox.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = orvantis_test\n" + settings);
 }
 
 // An empty table scid that the program's role may read and add to.
@@ -84,6 +89,120 @@ TEST(PsqlodbcStandbyTest, AHotStandbyIsAReadOnlyDataset) {
   RunResult stored = sandbox.RunGuid("");
   EXPECT_EQ(stored.out, NoNoDialogue(kCountingText));
   EXPECT_EQ(stored.err, "");
+}
+
+// The first write's commit is at least as durable as `on` whatever the role
+// asks for, and stays stricter where the role asks for `remote_apply`: a
+// trigger notes the setting that the write's transaction runs with.
+TEST(PsqlodbcStandbyTest, TheFirstWriteCommitsAtLeastAsDurablyAsOn) {
+  struct Case {
+    const char* role_setting;
+    const char* during_write;
+  };
+  const Case cases[] = {
+      {"off", "on"},
+      {"local", "on"},
+      {"remote_write", "on"},
+      {"remote_apply", "remote_apply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role_setting);
+    TestDatabase db(Pair().server());
+    MakeEmptyTable(db);
+    db.Execute(
+        "CREATE TABLE seen (setting text);"
+        "CREATE FUNCTION note_setting() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS "
+        "$$BEGIN INSERT INTO seen VALUES (current_setting('synchronous_commit')); RETURN NEW; "
+        "END$$;"
+        "CREATE TRIGGER note AFTER INSERT ON scid FOR EACH ROW EXECUTE FUNCTION note_setting();"
+        "ALTER ROLE " +
+        std::string(kUser) + " IN DATABASE " + db.name() +
+        " SET synchronous_commit = " + c.role_setting);
+    Sandbox sandbox;
+    UsePsqlodbc(sandbox, Pair().primary_port(), db.name());
+    RunResult run = sandbox.RunGuid("");
+    std::string guid = ShownGuid(run);
+    ASSERT_NE(guid, "") << run.out;
+    EXPECT_EQ(db.Query("SELECT encode(data, 'hex') FROM scid"), Hex(ImageOf(guid)) + "\n");
+    EXPECT_EQ(db.Query("SELECT setting FROM seen"), std::string(c.during_write) + "\n");
+  }
+}
+
+// Starts the standby again when the test ends.
+class StandbyDown {
+ public:
+  StandbyDown() { Pair().Do("stop-standby"); }
+  ~StandbyDown() {
+    try {
+      Pair().Do("start-standby");
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+  }
+  StandbyDown(const StandbyDown&) = delete;
+  StandbyDown& operator=(const StandbyDown&) = delete;
+};
+
+// The server process of the program's session that waits for its synchronous
+// standby, once it waits; "" when it never does.
+std::string WaitingBackend(const TestDatabase& db) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  for (;;) {
+    std::string pid = db.Query("SELECT pid FROM pg_stat_activity WHERE datname = '" + db.name() +
+                               "' AND wait_event = 'SyncRep'");
+    if (!pid.empty() || std::chrono::steady_clock::now() > give_up) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// With the synchronous standby down, the first write's commit waits for it
+// and is never confirmed. The run cancels the wait in time to end by its
+// deadline (3 s here); another session may cancel it before that (the run's
+// deadline is 30 s there). Either way the server has committed the record
+// locally only, which a failover could lose: a failure in the server's words,
+// never a GUID shown.
+TEST(PsqlodbcStandbyTest, ACommitThatNoStandbyConfirmedIsAFailure) {
+  const std::string server_warning =
+      "canceling wait for synchronous replication due to user request. The transaction has "
+      "already committed locally, but might not have been replicated to the standby";
+  struct Case {
+    const char* name;
+    int deadline;
+    bool cancelled_by_another_session;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"at the run's deadline", 3, false,
+       "No synchronous standby server confirmed the new record within 3 seconds: " +
+           server_warning},
+      {"cancelled by another session", 30, true, server_warning},
+  };
+  // Made while the standby confirms: every commit waits for it once it is down.
+  TestDatabase databases[] = {TestDatabase(Pair().server()), TestDatabase(Pair().server())};
+  for (const TestDatabase& db : databases) MakeEmptyTable(db);
+  StandbyDown down;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const TestDatabase& db = databases[i];
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    UsePsqlodbc(sandbox, Pair().primary_port(), db.name(),
+                "deadline = " + std::to_string(c.deadline) + "\n");
+    const auto start = std::chrono::steady_clock::now();
+    Child child(sandbox.GuidRun(""));
+    if (c.cancelled_by_another_session) {
+      std::string backend = WaitingBackend(db);
+      ASSERT_NE(backend, "") << "the run never waited for the standby";
+      db.Query("SELECT pg_cancel_backend(" + backend + ")");
+    }
+    RunResult run = child.Wait();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_LE(seconds, c.deadline + 2) << "the run outlived its deadline";
+    EXPECT_EQ(run.out, FailureDialogue(c.failure));
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 // to other clients). A serialization failure, a deadlock, a key that refuses a
 // second record and a cluster's refusal of the commit are collisions, tried
 // again within the run's deadline. A wait for another session's lock ends
-// before the deadline. A transaction that cannot be rolled back is
+// before the deadline, and the commit's wait for synchronous standbys too
+// (store/odbc/odbc_commit.h). A transaction that cannot be rolled back is
 // never left to autocommit (switching it on commits what is open): the
 // connection is closed instead, so that the server drops it.
 
 #include <optional>
 
 #include "store/odbc/odbc_cluster.h"
+#include "store/odbc/odbc_commit.h"
 #include "store/odbc/odbc_lock_wait.h"
 #include "store/odbc/odbc_lost_race.h"
 #include "store/odbc/odbc_table.h"
@@ -203,7 +205,7 @@ void OdbcCursor::FinishWrite(const NewRecord& record) {
     RollBack();
     throw NotKeptFailure(shape_.quoted_name, why);
   }
-  link_.EndTransaction(SQL_COMMIT);
+  CommitConfirmed(link_, dialect_, deadline());
   EndWrite();
 }
 

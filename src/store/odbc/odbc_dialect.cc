@@ -36,16 +36,18 @@ constexpr WriteLock kWriteLocks[] = {
     {"SQLite", "DELETE FROM %s WHERE 1 = 0"},
 };
 
-// The write's settings for its own transaction (Dialect::write_settings): a
-// durable commit where a setting relaxed it, and the bound of a lock wait.
+// The write's settings for its own transaction (Dialect::write_settings). The
+// commit waits at least for the synchronous standbys to flush the record
+// (`on`) where the server or the role relaxed that; the stricter
+// `remote_apply` stays.
 struct WriteSettings {
   const char* dbms;
   const char* sql;
 };
 constexpr WriteSettings kWriteSettings[] = {
     {"PostgreSQL",
-     "SELECT CASE WHEN current_setting('synchronous_commit', true) IS NOT NULL "
-     "THEN set_config('synchronous_commit', 'on', true) END, "
+     "SELECT CASE WHEN current_setting('synchronous_commit', true) "
+     "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
      "CASE WHEN current_setting('lock_timeout', true) IS NOT NULL "
      "THEN set_config('lock_timeout', ?, true) END"},
 };
@@ -174,6 +176,7 @@ Dialect ReadDialect(Link& link) {
   if (const SessionLockWait* lock_wait = EntryFor(kSessionLockWaits, dialect.dbms)) {
     dialect.session_lock_wait = lock_wait->variable;
   }
+  dialect.cancellable_commit = StartsWith(dialect.dbms, "PostgreSQL");
   dialect.query_timeout = dialect.write_settings.empty() && dialect.session_lock_wait.empty();
   if (dialect.isolation == SQL_TXN_SERIALIZABLE) {
     dialect.transaction_isolation = ForDbms(kTransactionIsolations, dialect.dbms);

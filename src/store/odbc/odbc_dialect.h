@@ -36,15 +36,19 @@ struct Dialect {
   std::string write_lock;
   // Run at the start of the first write, with one text parameter: the
   // milliseconds that the write may wait for another session's lock. Its
-  // commit is then durable even where a setting relaxed it, and a lock wait
-  // ends with the server's failure (55P03) before the deadline; both for the
-  // write's transaction alone. "" where the database has no such settings.
+  // commit is then at least as durable as the server's own rule where a setting
+  // relaxed it, and a lock wait ends with the server's failure (55P03) before
+  // the deadline; both for the write's transaction alone. "" where the database
+  // has no such settings.
   std::string write_settings;
   // The setting that bounds a lock wait where the database bounds it only for a
   // session or a statement (MariaDB: innodb_lock_wait_timeout, in whole
   // seconds); the write sets it and puts the session's own value back after.
   // "" where write_settings bounds it, or nothing does.
   std::string session_lock_wait;
+  // The commit is a COMMIT statement that is cancelled before the deadline
+  // (odbc_commit.h): the server may wait for synchronous standbys without end.
+  bool cancellable_commit = false;
   // Statements take SQL_ATTR_QUERY_TIMEOUT from the time left. Not where the
   // driver turns it into a setting of the server session (psqlODBC: a
   // statement_timeout that a pooler hands on to other clients) or ignores it

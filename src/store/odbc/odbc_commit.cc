@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "store/odbc/odbc_commit.h"
+
+#include <cctype>
+
+#include "store/odbc/odbc_cancel.h"
+#include "store/odbc/odbc_time_left.h"
+
+namespace orvantis::odbc {
+
+namespace {
+
+// One line of psqlODBC's message without its label ("WARNING: ", "DETAIL: ",
+// or the label in the server's language): a word in capitals before ": ".
+std::string WithoutLabel(const std::string& line) {
+  std::string::size_type colon = line.find(": ");
+  if (colon == std::string::npos || colon == 0) return line;
+  for (std::string::size_type i = 0; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (std::isspace(c) || std::islower(c)) return line;
+  }
+  return line.substr(colon + 2);
+}
+
+// The server's warnings among the diagnostics of a commit that succeeded with
+// information: any but a notice (SQLSTATE class 00), whatever its language,
+// as one text: "message. detail".
+std::string ServerWarnings(const std::vector<Diagnostic>& diagnostics) {
+  std::string text;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.state.rfind("00", 0) == 0) continue;
+    std::string::size_type start = 0;
+    while (start <= diagnostic.message.size()) {
+      std::string::size_type end = diagnostic.message.find('\n', start);
+      if (end == std::string::npos) end = diagnostic.message.size();
+      std::string line = WithoutLabel(diagnostic.message.substr(start, end - start));
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      // The dialogue ends the message with its own full stop.
+      while (!line.empty() && line.back() == '.') line.pop_back();
+      if (!line.empty()) text += (text.empty() ? "" : ". ") + line;
+      start = end + 1;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline) {
+  if (!dialect.cancellable_commit) return link.EndTransaction(SQL_COMMIT);
+  Statement statement(link);
+  SQLRETURN result;
+  bool cancelled;
+  {
+    CancelAt cancel(statement, deadline.Before(CancelReserve(deadline)));
+    result = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>("COMMIT")),
+                           SQL_NTS);
+    cancelled = cancel.Finish();
+  }
+  if (cancelled && !SQL_SUCCEEDED(result)) {
+    throw EDBEngineError("The database server did not answer the commit of the new record within " +
+                         deadline.LimitText());
+  }
+  statement.Check(result);
+  if (result != SQL_SUCCESS_WITH_INFO) return;
+  std::string why = ServerWarnings(ReadDiagnostics(SQL_HANDLE_STMT, statement.get()));
+  if (why.empty()) return;  // a notice only: a cancel came too late to matter
+  if (cancelled) {
+    why = "No synchronous standby server confirmed the new record within " + deadline.LimitText() +
+          ": " + why;
+  }
+  throw EDBEngineError(why);
+}
+
+}  // namespace orvantis::odbc
