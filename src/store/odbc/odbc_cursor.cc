@@ -69,8 +69,10 @@ class OdbcCursor : public RetriedWriteCursor {
   FieldValue ReadData(Statement& statement);
   void SetIsolation();
   void EndWrite();
-  // Rolls back, or closes the connection when the driver cannot; the
-  // message of why the connection is no longer usable, "" when it is.
+  // Drops the write's transaction: with a ROLLBACK while the deadline leaves
+  // time for one; past it, or where the driver cannot roll back, by closing
+  // the connection, which makes the server drop it. What went wrong, "" when
+  // nothing did.
   std::string RollBackOrDisconnect();
   void RefuseLostLink() const;
   std::string LockHeldMessage() const;
@@ -217,20 +219,28 @@ void OdbcCursor::RollBack() {
 
 std::string OdbcCursor::RollBackOrDisconnect() {
   writing_ = false;
-  SQLRETURN result = SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK);
-  if (SQL_SUCCEEDED(result)) {
-    // Nothing is open now: a driver that cannot switch back commits nothing,
-    // and the next write switches autocommit off again.
-    SQLSetConnectAttr(link_.get(), SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    return "";
+  std::string failure;
+  if (!deadline().Passed()) {
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK))) {
+      // Nothing is open now: a driver that cannot switch back commits nothing,
+      // and the next write switches autocommit off again.
+      SQLSetConnectAttr(link_.get(), SQL_ATTR_AUTOCOMMIT,
+                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+      return "";
+    }
+    failure = "The ODBC driver could not roll the first write back: " +
+              DiagnosticText(ReadDiagnostics(SQL_HANDLE_DBC, link_.get()));
   }
-  lost_ = "The ODBC driver could not roll the first write back: " +
-          DiagnosticText(ReadDiagnostics(SQL_HANDLE_DBC, link_.get()));
+  lost_ = failure.empty()
+              ? "The connection was closed at the run's deadline of " + deadline().LimitText()
+              : failure;
   if (std::optional<std::vector<Diagnostic>> kept = link_.Disconnect()) {
-    lost_ += "\nNor could it close the connection: " + DiagnosticText(*kept);
+    failure += (failure.empty() ? "The ODBC driver could not close the connection: "
+                                : "\nNor could it close the connection: ") +
+               DiagnosticText(*kept);
+    lost_ = failure;
   }
-  return lost_;
+  return failure;
 }
 
 // The table's name as the server quotes it, as the server names it in its own
