@@ -12,10 +12,18 @@ namespace orvantis::odbc {
 
 namespace {
 
+// The run's deadline, which tells the prompts what the run waits for (a write
+// tried again after collisions).
+Deadline RunDeadline(const DataSource& source, const EngineServices& services) {
+  Deadline deadline(source.deadline);
+  deadline.TellWaitsTo(services.prompts);
+  return deadline;
+}
+
 class OdbcConnection : public Connection {
  public:
   OdbcConnection(const DataSource& source, const EngineServices& services)
-      : deadline_(source.deadline),
+      : deadline_(RunDeadline(source, services)),
         link_(Connect(environment_, source, services, deadline_)),
         dialect_(ReadDialect(link_)) {
     if (dialect_.query_timeout) link_.LimitStatementsTo(deadline_);
