@@ -203,6 +203,15 @@ TEST(PsqlodbcStandbyTest, ACommitThatNoStandbyConfirmedIsAFailure) {
     EXPECT_EQ(run.out, FailureDialogue(c.failure));
     EXPECT_EQ(run.err, "");
   }
+  // The record is on the primary alone: the next run does not show it either
+  // while no standby confirms it.
+  Sandbox sandbox;
+  UsePsqlodbc(sandbox, Pair().primary_port(), databases[0].name(), "deadline = 3\n");
+  RunResult next = sandbox.RunGuid("");
+  EXPECT_EQ(next.out,
+            FailureDialogue("No synchronous standby server confirmed the stored record within 3 "
+                            "seconds: " +
+                            server_warning));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "store/odbc/odbc_commit.h"
 
 #include <cctype>
+#include <string>
 
 #include "store/odbc/odbc_cancel.h"
 #include "store/odbc/odbc_time_left.h"
@@ -46,7 +47,8 @@ std::string ServerWarnings(const std::vector<Diagnostic>& diagnostics) {
 
 }  // namespace
 
-void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline) {
+void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline,
+                     const char* record) {
   if (!dialect.cancellable_commit) return link.EndTransaction(SQL_COMMIT);
   Statement statement(link);
   SQLRETURN result;
@@ -58,16 +60,16 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
     cancelled = cancel.Finish();
   }
   if (cancelled && !SQL_SUCCEEDED(result)) {
-    throw EDBEngineError("The database server did not answer the commit of the new record within " +
-                         deadline.LimitText());
+    throw EDBEngineError("The database server did not answer the commit of " + std::string(record) +
+                         " within " + deadline.LimitText());
   }
   statement.Check(result);
   if (result != SQL_SUCCESS_WITH_INFO) return;
   std::string why = ServerWarnings(ReadDiagnostics(SQL_HANDLE_STMT, statement.get()));
   if (why.empty()) return;  // a notice only: a cancel came too late to matter
   if (cancelled) {
-    why = "No synchronous standby server confirmed the new record within " + deadline.LimitText() +
-          ": " + why;
+    why = "No synchronous standby server confirmed " + std::string(record) + " within " +
+          deadline.LimitText() + ": " + why;
   }
   throw EDBEngineError(why);
 }

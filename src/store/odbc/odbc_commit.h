@@ -19,6 +19,8 @@ namespace orvantis::odbc {
 
 // Commits the write's transaction on `link`; fails with the driver's failure,
 // or with the server's warning where it answered the commit with one.
-void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline);
+// `record` names what the commit confirms, for the messages.
+void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline,
+                     const char* record = "the new record");
 
 }  // namespace orvantis::odbc

@@ -48,7 +48,11 @@ class OdbcCursor : public RetriedWriteCursor {
     select_ = FirstRecordQuery();
   }
 
-  void Open() { ReadFirstRecord(); }
+  // A record found is confirmed before the layer reads it.
+  void Open() {
+    ReadFirstRecord();
+    if (has_record_) ConfirmKept();
+  }
 
   const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
   bool IsEmpty() override { return !has_record_; }
@@ -66,6 +70,7 @@ class OdbcCursor : public RetriedWriteCursor {
  private:
   std::string FirstRecordQuery() const;
   void ReadFirstRecord();
+  void ConfirmKept();
   FieldValue ReadData(Statement& statement);
   void SetIsolation();
   void EndWrite();
@@ -183,6 +188,7 @@ bool OdbcCursor::StartWrite() {
   ReadFirstRecord();
   if (!has_record_) return true;
   RollBack();
+  ConfirmKept();  // another run's record, shown once confirmed
   return false;
 }
 
@@ -252,6 +258,20 @@ std::string OdbcCursor::LockHeldMessage() const {
 
 void OdbcCursor::RefuseLostLink() const {
   if (!lost_.empty()) throw EDBEngineError(lost_);
+}
+
+void OdbcCursor::ConfirmKept() {
+  if (dialect_.confirm_mark.empty()) return;
+  link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+  writing_ = true;
+  try {
+    Statement(link_).Execute(dialect_.confirm_mark);
+    CommitConfirmed(link_, dialect_, deadline(), "the stored record");
+  } catch (...) {
+    RollBack();
+    throw;
+  }
+  EndWrite();
 }
 
 void OdbcCursor::EndWrite() {

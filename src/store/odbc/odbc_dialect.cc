@@ -52,6 +52,21 @@ constexpr WriteSettings kWriteSettings[] = {
      "THEN set_config('lock_timeout', ?, true) END"},
 };
 
+// Dialect::confirm_mark: a logical message (seen only by logical decoding,
+// under the program's own prefix; every role may send one, also read-only)
+// whose commit waits for the synchronous standbys up to its own position, past
+// the record's commit; made only on a primary that names synchronous standbys,
+// with the commit at least as durable as `on`. Elsewhere the transaction
+// writes nothing and its commit waits for nothing.
+constexpr WriteSettings kConfirmMarks[] = {
+    {"PostgreSQL",
+     "SELECT CASE WHEN current_setting('synchronous_commit', true) "
+     "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
+     "CASE WHEN NOT pg_catalog.pg_is_in_recovery() AND "
+     "coalesce(current_setting('synchronous_standby_names', true), '') <> '' "
+     "THEN pg_catalog.pg_logical_emit_message(true, 'orvantis-guid', ''::text) END"},
+};
+
 // The session's bound of a lock wait (Dialect::session_lock_wait).
 struct SessionLockWait {
   const char* dbms;
@@ -173,6 +188,7 @@ Dialect ReadDialect(Link& link) {
   dialect.octet_length = OctetLength(link);
   dialect.write_lock = ForDbms(kWriteLocks, dialect.dbms);
   dialect.write_settings = ForDbms(kWriteSettings, dialect.dbms);
+  dialect.confirm_mark = ForDbms(kConfirmMarks, dialect.dbms);
   if (const SessionLockWait* lock_wait = EntryFor(kSessionLockWaits, dialect.dbms)) {
     dialect.session_lock_wait = lock_wait->variable;
   }

@@ -46,6 +46,12 @@ struct Dialect {
   // seconds); the write sets it and puts the session's own value back after.
   // "" where write_settings bounds it, or nothing does.
   std::string session_lock_wait;
+  // Run in a transaction of its own for a record that a read found, before it
+  // is shown: a write that the commit makes wait for the synchronous standbys
+  // where the server has any (a primary shows a record committed on it alone
+  // before its standbys have it, and a failover could lose such a record).
+  // "" where the database has none.
+  std::string confirm_mark;
   // The commit is a COMMIT statement that is cancelled before the deadline
   // (odbc_commit.h): the server may wait for synchronous standbys without end.
   bool cancellable_commit = false;
