@@ -26,9 +26,9 @@ void RetriedWriteCursor::Append(std::size_t field, const Binary16& guid) {
   if (lost_insert_) return;  // the commit starts the write again
   try {
     RunStep([&] { Insert(*pending_); });
-  } catch (const WriteConflict& conflict) {
+  } catch (const PassingFailure& passing) {
     RollBack();
-    lost_insert_ = conflict.Message();
+    lost_insert_ = passing.Message();
   }
 }
 
@@ -41,7 +41,7 @@ bool RetriedWriteCursor::Commit() {
   std::optional<std::string> lost = std::exchange(lost_insert_, std::nullopt);
   bool inserted = !lost;
   bool stored = Retried([&] {
-    if (lost) throw WriteConflict(*std::exchange(lost, std::nullopt));
+    if (lost) throw PassingFailure(*std::exchange(lost, std::nullopt));
     if (!std::exchange(inserted, false)) {
       if (!StartWrite()) return false;
       Insert(record);

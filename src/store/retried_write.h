@@ -60,7 +60,8 @@ class RetriedWriteCursor : public Cursor {
 
   const Deadline& deadline_;
   std::optional<NewRecord> pending_;
-  // The collision that ended Append()'s insert, which the commit starts over.
+  // The failure that passes (a collision, a lost session) that ended Append()'s
+  // insert, which the commit starts over.
   std::optional<std::string> lost_insert_;
 };
 

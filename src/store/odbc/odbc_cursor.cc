@@ -11,6 +11,9 @@
 // (store/odbc/odbc_commit.h). A transaction that cannot be rolled back is
 // never left to autocommit (switching it on commits what is open): the
 // connection is closed instead, so that the server drops it.
+// A session that the server ended or that was lost (a cluster changing hands)
+// is a failure that passes: the write starts again on a new connection, and
+// looks first, so that a commit whose outcome is unknown is found stored.
 
 #include <optional>
 
@@ -36,9 +39,11 @@ bool ShowsTruncation(const Statement& statement) {
 
 class OdbcCursor : public RetriedWriteCursor {
  public:
-  OdbcCursor(Link& link, const Dialect& dialect, const Deadline& deadline, TableShape shape)
+  OdbcCursor(Link& link, const Dialect& dialect, const Deadline& deadline, TableShape shape,
+             std::function<void()> reconnect)
       : RetriedWriteCursor(deadline),
         link_(link),
+        reconnect_(std::move(reconnect)),
         dialect_(dialect),
         shape_(std::move(shape)),
         lock_wait_(link, dialect.session_lock_wait) {
@@ -83,6 +88,7 @@ class OdbcCursor : public RetriedWriteCursor {
   std::string LockHeldMessage() const;
 
   Link& link_;
+  std::function<void()> reconnect_;
   const Dialect& dialect_;
   TableShape shape_;
   std::optional<std::size_t> data_;  // the one field that is fetched
@@ -90,7 +96,8 @@ class OdbcCursor : public RetriedWriteCursor {
   bool has_record_ = false;
   std::vector<FieldValue> values_;
   bool writing_ = false;
-  std::string lost_;  // why the connection was closed; "" while it is usable
+  std::string lost_;           // why the connection was closed; "" while it is usable
+  bool session_lost_ = false;  // the server ended the session, or it was lost
   SessionLockWait lock_wait_;
 };
 
@@ -160,6 +167,11 @@ bool OdbcCursor::StartWrite() {
         "The ODBC driver of this data source has no transactions, so the first "
         "record cannot be stored safely");
   }
+  if (session_lost_) {
+    reconnect_();  // a failure to reach the server again ends the attempt
+    session_lost_ = false;
+    lost_.clear();
+  }
   RefuseLostLink();
   if (dialect_.multi_primary && !HasOneRecordKey(link_, shape_.name)) {
     throw EDBEngineError(
@@ -218,7 +230,9 @@ void OdbcCursor::FinishWrite(const NewRecord& record) {
 }
 
 // The failure that made the write stop is the one reported: this never throws.
+// A lost session has nothing left to roll back: the server dropped it.
 void OdbcCursor::RollBack() {
+  if (session_lost_) writing_ = false;
   if (writing_) RollBackOrDisconnect();
   lock_wait_.Restore();
 }
@@ -288,6 +302,10 @@ void OdbcCursor::RunStep(const std::function<void()>& step) {
     if (IsWriteConflict(failure.Diagnostics()) || IsLostRace(failure.Diagnostics())) {
       throw WriteConflict(failure.Message());
     }
+    if (IsSessionLost(failure.Diagnostics())) {
+      session_lost_ = true;
+      throw PassingFailure(failure.Message());
+    }
     if (IsLockWaitEnded(failure.Diagnostics())) throw EDBEngineError(LockHeldMessage());
     if (IsReadOnlyRefusal(failure.Diagnostics())) {
       throw EDatabaseError("Cannot modify a read-only dataset");
@@ -307,8 +325,9 @@ void OdbcCursor::Close() {
 }  // namespace
 
 std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, const Deadline& deadline,
-                                  TableShape shape) {
-  auto cursor = std::make_unique<OdbcCursor>(link, dialect, deadline, std::move(shape));
+                                  TableShape shape, std::function<void()> reconnect) {
+  auto cursor =
+      std::make_unique<OdbcCursor>(link, dialect, deadline, std::move(shape), std::move(reconnect));
   cursor->Open();
   return cursor;
 }

@@ -107,4 +107,31 @@ bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics) {
                              {nullptr, 0, "attempt to write a readonly database"}});
 }
 
+bool IsSessionLost(const std::vector<Diagnostic>& diagnostics) {
+  return Shows(diagnostics, {{"08S01", 0, nullptr},
+                             {"08003", 0, nullptr},
+                             {"08006", 0, nullptr},
+                             {"57P01", 0, nullptr},
+                             {"57P02", 0, nullptr},
+                             {"57P03", 0, nullptr},
+                             {"HY000", 0, "server closed the connection unexpectedly"},
+                             {"HY000", 0, "connection dead"},
+                             {"HY000", 0, "terminating connection due to administrator command"}});
+}
+
+// The server's texts for 53300 and 57P03, as libpq passes them on (a server
+// that translates its messages gives them in its language: such a refusal is
+// then reported at once).
+bool IsLoginRefusedForNow(const std::vector<Diagnostic>& diagnostics) {
+  return Shows(diagnostics, {{"53300", 0, nullptr},
+                             {"57P03", 0, nullptr},
+                             {"08001", 0, "too many clients already"},
+                             {"08001", 0, "remaining connection slots are reserved"},
+                             {"08001", 0, "the database system is starting up"},
+                             {"08001", 0, "the database system is shutting down"},
+                             {"08001", 0, "the database system is in recovery mode"},
+                             {"08001", 0, "the database system is not yet accepting connections"},
+                             {"08001", 0, "the database system is not accepting connections"}});
+}
+
 }  // namespace orvantis::odbc

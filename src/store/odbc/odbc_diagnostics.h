@@ -45,4 +45,17 @@ bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics);
 // server that is read only (1290), a SQLite file that may only be read.
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics);
 
+// The session is gone, as when a cluster changes hands: the connection was
+// lost (08S01, 08003, 08006; psqlODBC's "server closed the connection
+// unexpectedly", which it may report as HY000) or the server ended the session
+// (57P01, 57P02, 57P03). A new connection may work.
+bool IsSessionLost(const std::vector<Diagnostic>& diagnostics);
+
+// A server answered the login and refused it for now: too many clients
+// (53300), or a server that is starting, stopping or recovering (57P03).
+// psqlODBC reports every failed login as 08001 with libpq's message, which
+// holds no SQLSTATE: its message is told by the server's text. A connection
+// that no host answers is not one of these.
+bool IsLoginRefusedForNow(const std::vector<Diagnostic>& diagnostics);
+
 }  // namespace orvantis::odbc

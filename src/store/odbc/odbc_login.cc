@@ -6,6 +6,7 @@
 #include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_data_sources.h"
 #include "store/odbc/odbc_time_left.h"
+#include "store/retry.h"
 
 namespace orvantis::odbc {
 
@@ -62,6 +63,18 @@ std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string&
   return ReadDiagnostics(SQL_HANDLE_DBC, link.get());
 }
 
+// Connects `link`, again after a pause while a server that answered refuses
+// for now (full, or changing hands), within the deadline.
+std::optional<std::vector<Diagnostic>> TryConnectPatiently(Link& link,
+                                                           const std::string& connection,
+                                                           const Deadline& deadline) {
+  return TryUntilDeadline(deadline, [&] {
+    std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection, deadline);
+    if (refused && IsLoginRefusedForNow(*refused)) throw PassingFailure(DiagnosticText(*refused));
+    return refused;
+  });
+}
+
 // The user that the login is for: the data source's, else what the
 // connection string or the DSN names.
 std::string PromptUser(const DataSource& source) {
@@ -78,7 +91,7 @@ Link Connect(const Environment& environment, const DataSource& source,
   // password typed on the console comes.
   const std::string connection = AnsiCodePageText(ConnectionStringOf(source));
   Link link(environment);
-  std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection, deadline);
+  std::optional<std::vector<Diagnostic>> refused = TryConnectPatiently(link, connection, deadline);
   if (!refused) return link;
   if (!IsLoginRefused(*refused)) throw Failure(*refused);
   // The driver wants a password that nothing supplied: the login prompt, once.
@@ -93,7 +106,7 @@ Link Connect(const Environment& environment, const DataSource& source,
   Link second(environment);
   SecretText with_password(connection, password);
   password.Wipe();
-  refused = TryConnect(second, with_password.text(), deadline);
+  refused = TryConnectPatiently(second, with_password.text(), deadline);
   if (refused) throw Failure(*refused);
   return second;
 }

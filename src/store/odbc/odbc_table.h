@@ -3,6 +3,7 @@
 // a statement that could fail), and its open cursor.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ bool IsDataField(const std::string& name);
 TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name);
 
 // Opens a present table with its first record current. `link`, `dialect`
-// and `deadline` must outlive the cursor.
+// and `deadline` must outlive the cursor. `reconnect` replaces `link` with a
+// new connection to the same data source, after its session was lost.
 std::unique_ptr<Cursor> OpenTable(Link& link, const Dialect& dialect, const Deadline& deadline,
-                                  TableShape shape);
+                                  TableShape shape, std::function<void()> reconnect);
 
 }  // namespace orvantis::odbc
