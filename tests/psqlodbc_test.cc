@@ -63,6 +63,9 @@ TEST(PsqlodbcPoolerTest, BehindAPoolerTheLevelStaysWithTheProgramsTransaction) {
             server_default);
 }
 
+const std::regex kFreshGuid(
+    "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+
 const Replicas& Pair() {
   static const Replicas pair(ORVANTIS_PG_REPLICAS_STATE);
   return pair;
@@ -212,6 +215,58 @@ TEST(PsqlodbcStandbyTest, ACommitThatNoStandbyConfirmedIsAFailure) {
             FailureDialogue("No synchronous standby server confirmed the stored record within 3 "
                             "seconds: " +
                             server_warning));
+}
+
+// A session that the server ends (a cluster changing hands ends every session
+// of the old primary) is not the end of the run: the run connects again and
+// writes again, within its deadline. Here the run's first write waits for
+// another session's lock on the one-record key; the run's session is
+// terminated, the other session then commits or rolls back, and the run shows
+// what the table holds by then.
+TEST(PsqlodbcStandbyTest, ARunWhoseSessionTheServerEndsConnectsAgain) {
+  struct Case {
+    const char* name;
+    bool commit;
+  };
+  const Case cases[] = {{"the other session commits", true},
+                        {"the other session rolls back", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDatabase db(Pair().server());
+    db.Execute(
+        "CREATE TABLE scid (Data bytea, Slot int NOT NULL DEFAULT 1 PRIMARY KEY CHECK (Slot = 1));"
+        "GRANT SELECT, INSERT ON scid TO " +
+        std::string(kUser));
+    Sandbox sandbox;
+    UsePsqlodbc(sandbox, Pair().primary_port(), db.name(), "deadline = 20\n");
+    Session other(Pair().server(), Pair().primary_port(), db.name());
+    other.Query("BEGIN");
+    other.Query("INSERT INTO scid (Data) VALUES ('\\xffffffffffffffffffffffffffffffff')");
+    const std::string waiting = "SELECT pid FROM pg_stat_activity WHERE datname = '" + db.name() +
+                                "' AND usename = '" + kUser + "' AND wait_event_type = 'Lock'";
+    const auto start = std::chrono::steady_clock::now();
+    Child run(sandbox.GuidRun(""));
+    std::string pid;
+    for (int i = 0; i < 200 && pid.empty(); ++i) {
+      pid = db.Query(waiting);
+      if (pid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(pid.empty()) << "the run never waited for the lock";
+    db.Execute("SELECT pg_terminate_backend(" + pid.substr(0, pid.find('\n')) + ")");
+    other.Query(c.commit ? "COMMIT" : "ROLLBACK");
+    RunResult result = run.Wait();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_LE(seconds, 20 + 2) << "the run outlived its deadline";
+    EXPECT_EQ(result.err, "");
+    if (c.commit) {
+      EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
+    } else {
+      EXPECT_TRUE(std::regex_match(ShownGuid(result), kFreshGuid)) << result.out;
+    }
+    EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "1\n");
+  }
 }
 
 }  // namespace
