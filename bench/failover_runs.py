@@ -86,7 +86,7 @@ def main(argv):
             first = "none" if result["first"] is None else f"{result['first']:.2f} s"
             print(f"| {number} | {label(kill_dir, name)} | {result['runs']} | {result['failed']} | {result['other']} "
                   f"| {result['longest']:.2f} s | {first} |")
-        print(f"| {number} | (HAProxy on the new leader, as the fixture polls it) | | | | "
+        print(f"| {number} | (the fixture saw HAProxy send to the new leader alone) | | | | "
               f"| {leader_at - kill_at:.2f} s |")
     print()
     print("| program | longest run: median, highest | kill → first value: median, highest |")
