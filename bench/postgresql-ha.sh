@@ -20,8 +20,11 @@
 #   (default 15), each one short hyperfine run of the four commands, give the
 #   ratios and the milliseconds that the standby adds, net of what it adds to
 #   psql's read (bench/paired_differences.py); then one longer hyperfine run
-#   gives the means. Autovacuum is off and the tables vacuumed and analysed
-#   and a checkpoint made before any timing.
+#   (RUNS, default 200) gives the means. Last, LOGGED more runs of each (default 100) with every
+#   statement's duration in the servers' logs give the server's view: the
+#   confirmation's statements, and the session times (bench/confirmation_log.py).
+#   Autovacuum is off and the tables vacuumed and analysed and a checkpoint made
+#   before any timing.
 #
 # failover: a Patroni cluster (the patroni-cluster fixture: etcd, three nodes
 #   with a synchronous standby, HAProxy in front; a failover takes some 10 s
@@ -79,6 +82,12 @@ value_of() { sed -n "s/^$2=//p" "$1"; }  # STATE KEY
 select='SELECT "Data" FROM scid LIMIT 1'
 printf 'n\nn\n\n' > "$work/answers"
 
+# `sql` as the superuser on the server of `state`; its result.
+superuser_sql() {
+  PGPASSWORD=$(value_of "$1" password) "$(value_of "$1" bindir)/psql" -X -A -t -q \
+    -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$(value_of "$1" port)" -U postgres -d postgres -c "$2"
+}
+
 # The table that `orvantis-datasource create-table` makes, with its one record,
 # in the database bench of the server of `state`.
 make_table() {
@@ -102,17 +111,12 @@ SQL
 # The bytes of WAL that one run writes on the server of `state`: the
 # confirmation's commit writes some; a run without it, none.
 wal_of_one_run() {
-  local state=$1 ini=$2 psql before after
-  psql=$(value_of "$state" bindir)/psql
-  superuser() {
-    PGPASSWORD=$(value_of "$state" password) "$psql" -X -A -t -q -h 127.0.0.1 \
-      -p "$(value_of "$state" port)" -U postgres -d postgres -c "$1"
-  }
-  before=$(superuser 'SELECT pg_current_wal_insert_lsn()')
+  local state=$1 ini=$2 before after
+  before=$(superuser_sql "$state" 'SELECT pg_current_wal_insert_lsn()')
   env -i HOME="$work/home" PATH=/usr/bin:/bin ORVANTIS_DATASOURCES="$ini" "$guid" \
     < "$work/answers" > /dev/null
-  after=$(superuser 'SELECT pg_current_wal_insert_lsn()')
-  superuser "SELECT pg_wal_lsn_diff('$after', '$before')"
+  after=$(superuser_sql "$state" 'SELECT pg_current_wal_insert_lsn()')
+  superuser_sql "$state" "SELECT pg_wal_lsn_diff('$after', '$before')"
 }
 
 confirmation() {
@@ -168,8 +172,23 @@ confirmation() {
     "psql -c (synchronous standby)" "psql -c (no standby)" -- "$work"/round-*.json
   echo
 
-  hyperfine --warmup 10 --runs 200 --export-markdown "$work/results.md" "${commands[@]}" > /dev/null
+  hyperfine --warmup 10 --runs "${RUNS:-200}" --export-markdown "$work/results.md" "${commands[@]}" > /dev/null
   cat "$work/results.md"
+
+  # The servers' view: each statement's duration and each session's time
+  # logged, for LOGGED more runs of each command (default 100).
+  local state
+  for state in "$sync_state" "$plain_state"; do
+    superuser_sql "$state" 'ALTER SYSTEM SET log_min_duration_statement = 0'
+    superuser_sql "$state" 'ALTER SYSTEM SET log_disconnections = on'
+    superuser_sql "$state" "ALTER SYSTEM SET log_line_prefix = '%m [%p] %a '"
+    superuser_sql "$state" 'SELECT pg_reload_conf()' > /dev/null
+  done
+  hyperfine --runs "${LOGGED:-100}" --style none "${commands[@]}" > /dev/null
+  echo
+  bench/confirmation_log.py "$(value_of "$sync_state" dir)/server.log" \
+    "$(value_of "$plain_state" dir)/server.log"
+  echo
   load "after"
   "$replicas_fixture" stop "$sync_state"
   "$server_fixture" stop "$plain_state"
