@@ -57,11 +57,11 @@ def confirmation(statements):
                 default=None)
     if begin is None:
         return None
-    part = statements[begin:commit + 1]
-    if not any("pg_logical_emit_message" in s[2] for s in part):
+    transaction = statements[begin:commit + 1]
+    if not any("pg_logical_emit_message" in s[2] for s in transaction):
         return None
-    server = sum(s[1] for s in part)
-    span = 1000 * (part[-1][0] - part[0][0]) + part[0][1]
+    server = sum(s[1] for s in transaction)
+    span = 1000 * (transaction[-1][0] - transaction[0][0]) + transaction[0][1]
     return server, span
 
 
