@@ -136,9 +136,12 @@ TEST(PostgresqlPromptTest, AWaitIsShownOnATerminalAndTakenBack) {
       ASSERT_NE(line_end, std::string::npos) << screen;
       EXPECT_NE(screen.substr(shown, line_end - shown).find(refusal), std::string::npos) << screen;
       // Taken back: spaces over the whole line, then the start of the line.
-      EXPECT_EQ(screen.substr(line_end, line_end - shown + 2),
-                "\r" + std::string(line_end - shown, ' ') + "\r")
-          << screen;
+      // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a
+      // chain of operator+ here.
+      std::string cleared = "\r";
+      cleared.append(line_end - shown, ' ');
+      cleared += '\r';
+      EXPECT_EQ(screen.substr(line_end, cleared.size()), cleared) << screen;
     }
     EXPECT_EQ(run.out.find("Waiting"), std::string::npos) << run.out;
     if (c.print) {
