@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
-#include "runtime/utf8_file_name.h"
 #include "store/connect.h"
 #include "store/data_source.h"
 #include "store/file_system.h"
@@ -34,8 +33,9 @@ int CreateFileTable(const DataSource& source) {
   }
   std::string path = JoinPath(dir, "scid.db");
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(Utf8FileName(path).c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The program's file names are UTF-8 on Windows too, the form that SQLite takes.
+  int code =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string error;
   if (code == SQLITE_OK) {
     // One 16-byte binary field; the check keeps other software from storing
