@@ -39,7 +39,7 @@ class ScriptedPrompts : public TerminalPrompts {
   std::vector<std::optional<std::string>> answers_;
 };
 
-EngineModule Engine() { return LoadEngine("engine-paradox", "pxlib1"); }
+EngineModule Engine() { return LoadEngine({"engine-paradox", "pxlib1"}); }
 
 TEST(ParadoxEngineTest, AProtectedTableAsksForItsPasswordUntilItIsRight) {
   struct Case {

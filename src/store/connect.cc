@@ -12,7 +12,7 @@ namespace orvantis {
 
 namespace {
 
-EngineModule LoadOdbcEngine() { return LoadEngine("engine-odbc", "libodbc2"); }
+EngineModule LoadOdbcEngine() { return LoadEngine({"engine-odbc", "libodbc2"}); }
 
 // A DSN of the ODBC driver manager, as an ODBC data source. Without the module
 // or unixODBC there are no such names.
@@ -49,7 +49,9 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                            "' is of type POSTGRESQL, which is not available on this system: "
                            "reach the server through ODBC");
     }
-    return LoadEngine("engine-postgresql", "libpq5").Connect(source, services);
+    return LoadEngine(
+               {.name = "engine-postgresql", .package = "libpq5", .defers_gnutls_start = true})
+        .Connect(source, services);
   }
   if (source.type == "ODBC") return LoadOdbcEngine().Connect(source, services);
   throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +

@@ -41,7 +41,7 @@ class DirectoryConnection : public Connection {
         }
         return services_.open_sqlite_file(*path);
       case TableFileKind::kParadox:
-        return LoadEngine("engine-paradox", "pxlib1").OpenFile(*path, services_);
+        return LoadEngine({"engine-paradox", "pxlib1"}).OpenFile(*path, services_);
     }
     throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
   }
