@@ -6,6 +6,7 @@
 #include "desktop/terminal_prompts.h"
 #include "store/connect.h"
 #include "store/data_source.h"
+#include "store/data_source_kinds.h"
 #include "store/file_system.h"
 #include "store/odbc/odbc_create_table.h"
 #include "store/table_file.h"
@@ -67,8 +68,10 @@ int CreateFileTable(const DataSource& source) {
 
 int CreateTable(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
+  const DataSourceKind* kind = FindDataSourceKind(source.type);
+  if (kind != nullptr && kind->folder) return CreateFileTable(source);
+  // A server's table is made by its engine's own code, in the server's types.
   if (source.type == "POSTGRESQL") return CreatePostgresqlTable(source);
-  if (source.type == "STANDARD") return CreateFileTable(source);
   if (source.type == "ODBC") return CreateOdbcTable(source);
   throw Exception("create-table does not support data sources of type " + source.type);
 }
