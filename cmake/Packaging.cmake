@@ -6,7 +6,10 @@
 #   orvantis-guid             the programs, the terminal module, manual pages
 #   orvantis-guid-postgresql  engine-postgresql.so (libpq)
 #   orvantis-guid-paradox     engine-paradox.so (pxlib; GPL-2+ as distributed)
-#   orvantis-guid-odbc        engine-odbc.so (unixODBC), when it is built
+#   orvantis-guid-odbc        engine-odbc.so (unixODBC)
+#
+# An engine module's package is made for each engine of the build's list
+# (cmake/Engines.cmake), with its description below.
 #
 # A module package depends on its client library through dpkg-shlibdeps and on
 # the programs of exactly its own version: the programs refuse a module of
@@ -86,33 +89,38 @@ it to the clipboard and to save it to a text file.
 
 This package holds the program, the administrator's tool
 orvantis-datasource that sets up data sources, and the engine for SQLite
-table files. PostgreSQL servers and Paradox table files need the packages
-orvantis-guid-postgresql and orvantis-guid-paradox.]])
-set(ORVANTIS_PACKAGED_COMPONENTS programs)
-set(ORVANTIS_SUGGESTED_PACKAGES)
+table files. PostgreSQL servers, Paradox table files and databases reached
+through ODBC need the packages orvantis-guid-postgresql,
+orvantis-guid-paradox and orvantis-guid-odbc.]])
 
-orvantis_module_package(postgresql "PostgreSQL engine for orvantis-guid" [[
+# Each engine module's package: a summary and a description.
+set(ORVANTIS_PACKAGE_SUMMARY_postgresql "PostgreSQL engine for orvantis-guid")
+set(ORVANTIS_PACKAGE_DESCRIPTION_postgresql [[
 Lets orvantis-guid keep its GUID in a table on a PostgreSQL server, or on
 one that speaks its protocol, reached through libpq.]])
-list(APPEND ORVANTIS_PACKAGED_COMPONENTS postgresql)
-list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-postgresql)
-
-orvantis_module_package(paradox "Paradox table engine for orvantis-guid" [[
+set(ORVANTIS_PACKAGE_SUMMARY_paradox "Paradox table engine for orvantis-guid")
+set(ORVANTIS_PACKAGE_DESCRIPTION_paradox [[
 Lets orvantis-guid read its GUID from a legacy Paradox table file scid.db,
 and store the first one in an empty table, through pxlib.
 
 The module is linked with pxlib, and so, as distributed, it is under the
 GNU General Public License, version 2 or later.]])
-list(APPEND ORVANTIS_PACKAGED_COMPONENTS paradox)
-list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-paradox)
-
-if(TARGET engine-odbc)
-  orvantis_module_package(odbc "ODBC engine for orvantis-guid" [[
+set(ORVANTIS_PACKAGE_SUMMARY_odbc "ODBC engine for orvantis-guid")
+set(ORVANTIS_PACKAGE_DESCRIPTION_odbc [[
 Lets orvantis-guid keep its GUID in a table of any database that has an
 ODBC driver, through the unixODBC driver manager.]])
-  list(APPEND ORVANTIS_PACKAGED_COMPONENTS odbc)
-  list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-odbc)
-endif()
+
+set(ORVANTIS_PACKAGED_COMPONENTS programs)
+set(ORVANTIS_SUGGESTED_PACKAGES)
+foreach(engine IN LISTS ORVANTIS_ENGINE_PACKAGES)
+  if(NOT DEFINED ORVANTIS_PACKAGE_DESCRIPTION_${engine})
+    message(FATAL_ERROR "cmake/Packaging.cmake has no description of the package of engine ${engine}")
+  endif()
+  orvantis_module_package(${engine} "${ORVANTIS_PACKAGE_SUMMARY_${engine}}"
+                          "${ORVANTIS_PACKAGE_DESCRIPTION_${engine}}")
+  list(APPEND ORVANTIS_PACKAGED_COMPONENTS ${engine})
+  list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-${engine})
+endforeach()
 list(JOIN ORVANTIS_SUGGESTED_PACKAGES ", " CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS)
 
 set(CPACK_GENERATOR DEB)

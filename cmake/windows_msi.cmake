@@ -69,7 +69,7 @@ function(orvantis_msi_command out version result)
 endfunction()
 
 set(msi_depends ${msi_wxs} ${msi_script} ${msi_data}/scid.db ${msi_data}/datasources.ini
-    orvantis-guid orvantis-datasource engine-paradox engine-odbc ${PROJECT_SOURCE_DIR}/README.md)
+    orvantis-guid orvantis-datasource ${ORVANTIS_ENGINE_MODULES} ${PROJECT_SOURCE_DIR}/README.md)
 orvantis_msi_command(${ORVANTIS_MSI} ${PROJECT_VERSION} msi_command)
 add_custom_command(OUTPUT ${ORVANTIS_MSI}
   COMMAND ${msi_command}

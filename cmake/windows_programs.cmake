@@ -3,13 +3,13 @@
 # list once the libraries are there.
 add_executable(orvantis-guid src/dialogue/main.cc)
 target_link_libraries(orvantis-guid PRIVATE orvantis_program)
-add_dependencies(orvantis-guid engine-paradox engine-odbc)
+add_dependencies(orvantis-guid ${ORVANTIS_ENGINE_MODULES})
 
 # The administrator's tool: the same program as on Linux, with the servers
 # that ODBC reaches (engine-odbc.dll finds the system's DSNs for it).
 add_executable(orvantis-datasource tools/orvantis-datasource.cc)
 target_link_libraries(orvantis-datasource PRIVATE orvantis_datasource_tool)
-add_dependencies(orvantis-datasource engine-paradox engine-odbc)
+add_dependencies(orvantis-datasource ${ORVANTIS_ENGINE_MODULES})
 
 install(TARGETS orvantis-guid orvantis-datasource RUNTIME DESTINATION bin)
 include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)

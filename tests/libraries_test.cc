@@ -65,6 +65,7 @@ TEST(LibrariesTest, AModuleExportsOnlyItsEntry) {
   const std::pair<const char*, const char*> modules[] = {
       {"engine-paradox.so", "orvantis_engine_entry"},
       {"engine-postgresql.so", "orvantis_engine_entry"},
+      {"engine-odbc.so", "orvantis_engine_entry"},
       {"desktop-terminal.so", "orvantis_terminal_entry"},
   };
   for (const auto& [module, entry] : modules) {

@@ -95,6 +95,7 @@ TEST_F(PackageTest, ModulesNeedTheirLibraryAndThePrograms) {
   const std::map<std::string, std::string> modules = {
       {"orvantis-guid-postgresql", "libpq5"},
       {"orvantis-guid-paradox", "pxlib1"},
+      {"orvantis-guid-odbc", "libodbc2"},
   };
   for (const auto& [package, library] : modules) {
     ASSERT_EQ(packages_.count(package), 1u) << package;

@@ -13,6 +13,7 @@
 #include "paradox_tables.h"
 #include "runtime/exception.h"
 #include "sandbox.h"
+#include "store/data_source_kinds.h"
 #include "store/engine.h"
 #include "store/engine_import.h"
 
@@ -39,7 +40,7 @@ class ScriptedPrompts : public TerminalPrompts {
   std::vector<std::optional<std::string>> answers_;
 };
 
-EngineModule Engine() { return LoadEngine("engine-paradox", "pxlib1"); }
+EngineModule Engine() { return LoadEngine(kParadoxEngine); }
 
 TEST(ParadoxEngineTest, AProtectedTableAsksForItsPasswordUntilItIsRight) {
   struct Case {

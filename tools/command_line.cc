@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "tools/kind_options.h"
+
 namespace orvantis::tool {
 
 namespace {
@@ -14,18 +16,23 @@ struct OptionSpec {
   bool takes_value;
 };
 
-// Every option of every command; a new one is a line here and a name in its
-// command's spec.
-constexpr OptionSpec kOptions[] = {
-    {"help", false},      {"version", false}, {"dir", true},      {"create", false},
-    {"postgresql", true}, {"user", true},     {"odbc-dsn", true}, {"odbc", true},
-};
+// Every option of every command; a new one is a line here, or in
+// kind_options.h for one that names a kind, and a name in its command's spec.
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> options = [] {
+    std::vector<OptionSpec> all = {
+        {"help", false}, {"version", false}, {"create", false}, {"user", true}};
+    for (const KindOption& kind : kKindOptions) all.push_back({kind.name, true});
+    return all;
+  }();
+  return options;
+}
 constexpr int kFirstOptionCode = 256;  // above every short option's character
 
 std::vector<option> LongOptions() {
   std::vector<option> options;
   int code = kFirstOptionCode;
-  for (const OptionSpec& spec : kOptions) {
+  for (const OptionSpec& spec : Options()) {
     options.push_back(
         {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code++});
   }
@@ -34,8 +41,9 @@ std::vector<option> LongOptions() {
 }
 
 const OptionSpec* SpecOfCode(int code) {
-  return code >= kFirstOptionCode && code < kFirstOptionCode + static_cast<int>(std::size(kOptions))
-             ? &kOptions[code - kFirstOptionCode]
+  const std::vector<OptionSpec>& options = Options();
+  return code >= kFirstOptionCode && code < kFirstOptionCode + static_cast<int>(options.size())
+             ? &options[static_cast<std::size_t>(code - kFirstOptionCode)]
              : nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "desktop/terminal_prompts.h"
@@ -20,6 +21,7 @@
 #include "store/table.h"
 #include "tools/data_source_text.h"
 #include "tools/directory_path.h"
+#include "tools/kind_options.h"
 #include "tools/new_source.h"
 #include "tools/postgresql_source.h"
 
@@ -74,13 +76,12 @@ NewSource OdbcSource(const std::string& name, const CommandLine& line) {
   return source;
 }
 
-// The options that name a data source's kind, as `add` shows them.
-std::vector<std::pair<std::string, std::string>> KindOptions() {
-  std::vector<std::pair<std::string, std::string>> kinds = {{"dir", "PATH"}};
-  if (PostgresqlAvailable()) kinds.emplace_back("postgresql", "CONNECTION");
-  kinds.emplace_back("odbc-dsn", "DSN");
-  kinds.emplace_back("odbc", "CONNECTION");
-  return kinds;
+// The settings of the data source that `option` adds.
+NewSource SourceOf(const KindOption& option, const std::string& name, const CommandLine& line) {
+  const std::string_view given = option.name;
+  if (given == "dir") return DirectorySource(line);
+  if (given == "postgresql") return PostgresqlSource(name, line);
+  return OdbcSource(name, line);
 }
 
 // "a, b, c and d".
@@ -94,21 +95,30 @@ std::string Enumeration(const std::vector<std::string>& items, const std::string
 }
 
 NewSource NewSettings(const std::string& name, const CommandLine& line) {
-  // Said before anything else, so that a Linux user's habit gets an answer.
-  if (line.Has("postgresql") && !PostgresqlAvailable()) return PostgresqlSource(name, line);
-  std::vector<std::string> given, quoted, usages;
-  for (const auto& [option, value] : KindOptions()) {
-    if (line.Has(option)) given.push_back(option);
-    quoted.push_back("'--" + option + "'");
-    usages.push_back("--" + option + " " + value);
+  // An option of a kind that this build lacks is answered before anything
+  // else, so that a Linux user's habit gets an answer.
+  for (const KindOption& option : kKindOptions) {
+    if (line.Has(option.name) && !BuiltHere(option)) return SourceOf(option, name, line);
+  }
+  std::vector<const KindOption*> given;
+  std::vector<std::string> quoted, usages;
+  for (const KindOption& option : kKindOptions) {
+    if (!BuiltHere(option)) continue;
+    if (line.Has(option.name)) given.push_back(&option);
+    quoted.push_back(std::string("'--") + option.name + "'");
+    usages.push_back(std::string("--") + option.name + " " + option.value);
   }
   if (given.size() > 1) {
     throw UsageError("options " + Enumeration(quoted, "and") + " exclude each other");
   }
   if (given.empty()) throw UsageError("'add' needs " + Enumeration(usages, "or"));
-  if (given[0] == "dir") return DirectorySource(line);
-  if (given[0] == "postgresql") return PostgresqlSource(name, line);
-  return OdbcSource(name, line);
+  return SourceOf(*given[0], name, line);
+}
+
+// Whether `source` is a folder of table files rather than a server's.
+bool IsFolder(const DataSource& source) {
+  const DataSourceKind* kind = FindDataSourceKind(source.type);
+  return kind != nullptr && kind->folder;
 }
 
 }  // namespace
@@ -120,9 +130,9 @@ int List(const CommandLine&) {
       std::string key = source.name;
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
-      std::string where = source.type == "STANDARD" ? source.path
-                          : source.dsn.empty()      ? source.connection
-                                                    : "DSN=" + source.dsn;
+      std::string where = IsFolder(source)     ? source.path
+                          : source.dsn.empty() ? source.connection
+                                               : "DSN=" + source.dsn;
       std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
                 << "\n";
     }
@@ -160,7 +170,7 @@ int Remove(const CommandLine& line) {
 int Show(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
   std::cout << "name: " << source.name << "\ntype: " << source.type << "\n";
-  if (source.type == "STANDARD") std::cout << "path: " << source.path << "\n";
+  if (IsFolder(source)) std::cout << "path: " << source.path << "\n";
   if (!source.connection.empty()) std::cout << "connection: " << source.connection << "\n";
   if (!source.dsn.empty()) std::cout << "dsn: " << source.dsn << "\n";
   if (!source.user.empty()) std::cout << "user: " << source.user << "\n";

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
-#include "runtime/utf8_file_name.h"
 #include "store/connect.h"
 #include "store/data_source.h"
+#include "store/data_source_kinds.h"
 #include "store/file_system.h"
 #include "store/odbc/odbc_create_table.h"
 #include "store/table_file.h"
@@ -34,8 +34,9 @@ int CreateFileTable(const DataSource& source) {
   }
   std::string path = JoinPath(dir, "scid.db");
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(Utf8FileName(path).c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The program's file names are UTF-8 on Windows too, the form that SQLite takes.
+  int code =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string error;
   if (code == SQLITE_OK) {
     // One 16-byte binary field; the check keeps other software from storing
@@ -67,8 +68,10 @@ int CreateFileTable(const DataSource& source) {
 
 int CreateTable(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
+  const DataSourceKind* kind = FindDataSourceKind(source.type);
+  if (kind != nullptr && kind->folder) return CreateFileTable(source);
+  // A server's table is made by its engine's own code, in the server's types.
   if (source.type == "POSTGRESQL") return CreatePostgresqlTable(source);
-  if (source.type == "STANDARD") return CreateFileTable(source);
   if (source.type == "ODBC") return CreateOdbcTable(source);
   throw Exception("create-table does not support data sources of type " + source.type);
 }

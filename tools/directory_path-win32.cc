@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
+#include <optional>
+
 #include "runtime/exception.h"
+#include "runtime/filled_text.h"
 #include "runtime/system_error.h"
 #include "runtime/wide_text.h"
 #include "store/file_system.h"
@@ -18,16 +21,11 @@ std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastErr
 // the current ones (the files are not looked at).
 std::string FullPathName(const std::string& path) {
   std::wstring wide = WideText(path);
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) throw Exception("Cannot complete the path " + path + ": " + LastErrorText());
-    if (n < full.size()) {
-      full.resize(n);
-      return NarrowText(full);
-    }
-    full.resize(n);
-  }
+  std::optional<std::wstring> full = FilledText([&](wchar_t* buffer, unsigned long size) {
+    return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+  });
+  if (!full) throw Exception("Cannot complete the path " + path + ": " + LastErrorText());
+  return NarrowText(*full);
 }
 
 bool IsFolder(const std::string& path) {
@@ -38,16 +36,10 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 std::string CurrentDirectory() {
-  std::wstring cwd(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), cwd.data());
-    if (n == 0) throw Exception("Cannot tell the current directory: " + LastErrorText());
-    if (n < cwd.size()) {
-      cwd.resize(n);
-      return NarrowText(cwd);
-    }
-    cwd.resize(n);
-  }
+  std::optional<std::wstring> cwd = FilledText(
+      [](wchar_t* buffer, unsigned long size) { return GetCurrentDirectoryW(size, buffer); });
+  if (!cwd) throw Exception("Cannot tell the current directory: " + LastErrorText());
+  return NarrowText(*cwd);
 }
 
 std::string LexicalAbsolutePath(const std::string& given, const std::string& cwd) {

@@ -11,6 +11,7 @@
 #include "runtime/version_text.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/kind_options.h"
 #include "tools/system_text.h"
 #include "tools/usage.h"
 
@@ -24,10 +25,18 @@ struct Command {
   int (*run)(const CommandLine&);
 };
 
+// `add` takes each option that names a kind, and those that go with them.
+std::vector<std::string> AddOptions() {
+  std::vector<std::string> options;
+  for (const KindOption& kind : kKindOptions) options.push_back(kind.name);
+  options.insert(options.end(), {"create", "user"});
+  return options;
+}
+
 const Command kCommands[] = {
     {{"list", {}, {}}, List},
     {{"show", {"NAME"}, {}}, Show},
-    {{"add", {"NAME"}, {"dir", "create", "postgresql", "odbc-dsn", "odbc", "user"}}, Add},
+    {{"add", {"NAME"}, AddOptions()}, Add},
     {{"remove", {"NAME"}, {}}, Remove},
     {{"create-table", {"NAME"}, {}}, CreateTable},
 };

@@ -8,8 +8,6 @@
 
 namespace orvantis::tool {
 
-bool PostgresqlAvailable() { return true; }
-
 NewSource PostgresqlSource(const std::string& name, const CommandLine& line) {
   if (line.Has("create")) throw UsageError("option '--create' goes with '--dir' only");
   const std::string& connection = line.Value("postgresql");

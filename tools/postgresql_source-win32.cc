@@ -5,8 +5,6 @@
 
 namespace orvantis::tool {
 
-bool PostgresqlAvailable() { return false; }
-
 NewSource PostgresqlSource(const std::string&, const CommandLine&) {
   throw UsageError(
       "option '--postgresql' is not available on this system: name the server's ODBC data "

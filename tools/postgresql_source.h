@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tool's part in PostgreSQL data sources, which are reached through libpq
-// where it is built (not on Windows, whose servers are ODBC data sources).
+// where it is built (not on Windows, whose servers are ODBC data sources:
+// store/data_source_kinds.h).
 #pragma once
 
 #include <string>
@@ -10,9 +11,6 @@
 #include "tools/new_source.h"
 
 namespace orvantis::tool {
-
-// Whether this build reaches PostgreSQL servers.
-bool PostgresqlAvailable();
 
 // The settings of `add NAME --postgresql CONNECTION [--user USER]`; where
 // PostgreSQL is not available, the usage error that says so.

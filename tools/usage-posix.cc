@@ -6,13 +6,6 @@ namespace orvantis::tool {
 
 const SystemHelp& ThisSystemHelp() {
   static const SystemHelp help = {
-      "  add NAME --postgresql CONNECTION [--user USER]\n"
-      "                       add a POSTGRESQL data source: a database server\n",
-      "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n",
-      "      --postgresql=CONNECTION\n"
-      "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
-      "                       never a password (~/.pgpass, a service file or the\n"
-      "                       login prompt gives it)\n",
       "in its folder, the table scid in a server's search path, or on an ODBC data\n"
       "source the table scid with a 16-byte field in the driver's binary type. A server that\n"
       "asks for a password gets it from the login prompt on the terminal.\n",

@@ -7,9 +7,6 @@ namespace orvantis::tool {
 // machine's settings folders; the README is the documentation.
 const SystemHelp& ThisSystemHelp() {
   static const SystemHelp help = {
-      "",
-      "",
-      "",
       "in its folder, or on an ODBC data source the table scid with a 16-byte field in\n"
       "the driver's binary type. A server that asks for a password gets it from the\n"
       "login prompt on the console.\n",

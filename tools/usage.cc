@@ -3,11 +3,36 @@
 
 #include <map>
 
+#include "store/data_source_kinds.h"
 #include "tools/system_help.h"
 
 namespace orvantis::tool {
 
 namespace {
+
+// The help's lines on POSTGRESQL data sources, where the build has that kind;
+// empty where it has not.
+struct PostgresqlHelp {
+  std::string tool;         // the tool's help: its `add`
+  std::string add_usage;    // `add --help`: its usage line
+  std::string add_options;  // `add --help`: its option
+};
+
+const PostgresqlHelp& ThePostgresqlHelp() {
+  static const PostgresqlHelp help = [] {
+    const DataSourceKind* kind = FindDataSourceKind("POSTGRESQL");
+    if (kind == nullptr || !BuiltHere(*kind)) return PostgresqlHelp{};
+    return PostgresqlHelp{
+        "  add NAME --postgresql CONNECTION [--user USER]\n"
+        "                       add a POSTGRESQL data source: a database server\n",
+        "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n",
+        "      --postgresql=CONNECTION\n"
+        "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
+        "                       never a password (~/.pgpass, a service file or the\n"
+        "                       login prompt gives it)\n"};
+  }();
+  return help;
+}
 
 const std::map<std::string, std::string>& CommandHelps() {
   const SystemHelp& system = ThisSystemHelp();
@@ -21,7 +46,7 @@ const std::map<std::string, std::string>& CommandHelps() {
        "Show the settings of data source NAME and what its GUID table scid.db holds.\n"},
       {"add",
        std::string("Usage: orvantis-datasource add NAME --dir PATH [--create]\n") +
-           system.add_usage_servers +
+           ThePostgresqlHelp().add_usage +
            "  or:  orvantis-datasource add NAME --odbc-dsn DSN [--user USER]\n"
            "  or:  orvantis-datasource add NAME --odbc CONNECTION [--user USER]\n"
            "Add data source NAME to the file that this tool writes.\n"
@@ -29,7 +54,7 @@ const std::map<std::string, std::string>& CommandHelps() {
            "      --dir=PATH       a STANDARD data source: a folder of table files, kept as\n"
            "                       its normalised absolute path\n"
            "      --create         make the folder PATH when it does not exist\n" +
-           system.add_options_servers +
+           ThePostgresqlHelp().add_options +
            "      --odbc-dsn=DSN   an ODBC data source: a DSN of the ODBC driver manager\n"
            "      --odbc=CONNECTION\n"
            "                       an ODBC data source: a connection string (DRIVER=...),\n"
@@ -60,7 +85,7 @@ std::string ToolHelp() {
              "  show NAME            show a data source's settings and its GUID table\n"
              "  add NAME --dir PATH [--create]\n"
              "                       add a STANDARD data source: a folder of table files\n") +
-         system.tool_servers +
+         ThePostgresqlHelp().tool +
          "  add NAME --odbc-dsn DSN | --odbc CONNECTION [--user USER]\n"
          "                       add an ODBC data source: any database with an ODBC driver\n"
          "  remove NAME          remove a data source\n"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/save_dialog.h"
+#include "runtime/filled_text.h"
 #include "runtime/wide_text.h"
 
 namespace orvantis {
@@ -38,16 +39,9 @@ DWORD SystemFlags(TOpenOptions options) {
 // relative initial folder such as "." once the user has saved elsewhere, and
 // opens where it was last used instead.
 std::wstring CurrentFolder() {
-  std::wstring folder(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-    if (n == 0) return L".";
-    if (n < folder.size()) {
-      folder.resize(n);
-      return folder;
-    }
-    folder.resize(n);  // n counts the terminating zero when the buffer is short
-  }
+  return FilledText(
+             [](wchar_t* buffer, unsigned long size) { return GetCurrentDirectoryW(size, buffer); })
+      .value_or(L".");
 }
 
 const wchar_t* OrNull(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }

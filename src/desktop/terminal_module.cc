@@ -10,8 +10,7 @@ const OrvTerminalMethods& TerminalModule() {
   // at the next need.
   static const OrvTerminalMethods* methods = nullptr;
   if (methods == nullptr) {
-    methods = &LoadModule<OrvTerminalMethods>(kTerminalModuleName, kTerminalEntrySymbol,
-                                              kTerminalModulePackage);
+    methods = &LoadModule<OrvTerminalMethods>(kTerminalModule, kTerminalEntrySymbol);
   }
   return *methods;
 }

@@ -4,13 +4,13 @@
 // library, which a run that shows no dialog and no prompt never loads.
 #pragma once
 
+#include "runtime/module.h"
 #include "runtime/module_abi.h"
 
 namespace orvantis {
 
-inline constexpr const char* kTerminalModuleName = "desktop-terminal";
+inline constexpr ModuleFile kTerminalModule = {"desktop-terminal", "libedit2"};
 inline constexpr const char* kTerminalEntrySymbol = "orvantis_terminal_entry";
-inline constexpr const char* kTerminalModulePackage = "libedit2";
 
 // The module's functions, loaded on the first call.
 const OrvTerminalMethods& TerminalModule();

@@ -68,15 +68,6 @@ bool Write(HANDLE output, std::string_view text) {
          written == shown.size();
 }
 
-// Drops the last byte of a secret; the old buffer is wiped, not left behind.
-void DropLast(Secret* secret) {
-  if (secret->empty()) return;
-  Secret kept;
-  for (std::size_t i = 0; i + 1 < secret->size(); ++i) kept.Append(secret->c_str()[i]);
-  secret->Wipe();
-  for (std::size_t i = 0; i < kept.size(); ++i) secret->Append(kept.c_str()[i]);
-}
-
 // Shows `lines` and `prompt`, then reads a secret with nothing echoed: Enter
 // ends it, Escape and Ctrl-C cancel it, Backspace takes back a key. Keys
 // typed before the prompt are dropped, so that they are not taken for it.
@@ -104,7 +95,7 @@ bool AskSecret(const std::string& lines, const std::string& prompt, Secret* secr
         secret->Wipe();
         return false;
       case 0x08:
-        DropLast(secret);
+        secret->DropLast();
         break;
       default:
         secret->Append(key);

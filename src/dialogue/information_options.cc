@@ -35,7 +35,7 @@ std::string Help() {
          "failure escaped the dialogue.\n"
          "With --print: 0 when the GUID was printed; 1 on a failure (nothing printed);\n"
          "3 when the null GUID was printed because no GUID is stored (no table scid.db,\n"
-         "or its first record's Data is blank).\n"
+         "or its first record's Data is blank) or no fresh GUID could be made.\n"
          "\n"
          "Full documentation: " +
          DocumentationHelp() + "\n";

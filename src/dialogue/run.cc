@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "dialogue/clipboard_offer.h"
+#include "dialogue/file_offer.h"
 #include "dialogue/report_failure.h"
-#include "export/clipboard_offer.h"
-#include "export/file_offer.h"
 #include "identifier/stored_guid.h"
 
 namespace orvantis {

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/module.h"
+#include "runtime/module_file.h"
 
 #include <dlfcn.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "runtime/exception.h"
@@ -36,11 +35,13 @@ std::string ExecutablePath() {
 // priority file): about 1 ms of a run against a server, for TLS that only an
 // LDAP lookup of a service would use, and OpenLDAP sets GnuTLS up itself
 // (gnutls_global_init) before it uses it. GnuTLS skips that start while
-// GNUTLS_NO_IMPLICIT_INIT is set: it is set only while a module loads, so that
-// no library loaded later (an ODBC driver) and no child process sees it.
+// GNUTLS_NO_IMPLICIT_INIT is set: it is set only while a module that asks for
+// it (the PostgreSQL engine) loads, so that no library loaded later (an ODBC
+// driver) and no child process sees it.
 class GnutlsStartDeferred {
  public:
-  GnutlsStartDeferred() : set_(std::getenv(kName) == nullptr && setenv(kName, "1", 0) == 0) {}
+  explicit GnutlsStartDeferred(bool wanted)
+      : set_(wanted && std::getenv(kName) == nullptr && setenv(kName, "1", 0) == 0) {}
   ~GnutlsStartDeferred() {
     if (set_) unsetenv(kName);
   }
@@ -52,12 +53,6 @@ class GnutlsStartDeferred {
   bool set_;
 };
 
-void* OpenModule(const std::string& path) {
-  GnutlsStartDeferred deferred;
-  // Never closed: a module's objects live as long as the process.
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-}
-
 }  // namespace
 
 std::string ModuleDirectory() {
@@ -67,23 +62,19 @@ std::string ModuleDirectory() {
   return dir + "/" + kModuleDirFromExecutable;
 }
 
-const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol,
-                                 const std::string& package) {
-  std::string path = ModuleDirectory() + "/" + name + ".so";
-  void* handle = OpenModule(path);
+OpenedModule OpenModuleFile(const ModuleFile& module, const char* symbol) {
+  std::string path = ModuleDirectory() + "/" + module.name + ".so";
+  void* handle = nullptr;
+  {
+    GnutlsStartDeferred deferred(module.defers_gnutls_start);
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  }
   if (handle == nullptr) {
     const char* why = dlerror();
-    throw Exception("Cannot load module " + path + " (it needs the package " + package +
+    throw Exception("Cannot load module " + path + " (it needs the package " + module.package +
                     "): " + (why != nullptr ? why : "unknown error"));
   }
-  auto entry = reinterpret_cast<OrvModuleEntry>(dlsym(handle, symbol));
-  const OrvModule* module = entry != nullptr ? entry() : nullptr;
-  if (module == nullptr || module->interface_version != ORV_INTERFACE_VERSION ||
-      module->build_id == nullptr || std::strcmp(module->build_id, kBuildId) != 0 ||
-      module->methods == nullptr) {
-    throw Exception("Module " + path + " does not belong to this build of the program");
-  }
-  return *module;
+  return {path, reinterpret_cast<OrvModuleEntry>(dlsym(handle, symbol))};
 }
 
 }  // namespace orvantis

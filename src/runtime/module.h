@@ -23,15 +23,21 @@ constexpr OrvModule DescribeModule(const void* methods) {
   return {ORV_INTERFACE_VERSION, kBuildId, methods};
 }
 
+// A module file, and what its loading must know of it.
+struct ModuleFile {
+  const char* name;     // e.g. "engine-postgresql": the system's suffix, ".so" or ".dll", is added
+  const char* package;  // provides the module's library: named when it cannot be loaded
+  // Its libraries set GnuTLS up as they load, which a run with the module
+  // seldom needs (module-posix.cc tells the cost).
+  bool defers_gnutls_start = false;
+};
+
 // The folder that holds the modules, found from the executable's own path.
 std::string ModuleDirectory();
 
-// Opens the module `name` (e.g. "engine-postgresql": the system's suffix,
-// ".so" or ".dll", is added) from the module folder, calls its entry function
-// `symbol` and checks what it returns. `package` names what
-// provides the module's library, for the failure when it cannot be loaded.
-const OrvModule& LoadModuleEntry(const std::string& name, const char* symbol,
-                                 const std::string& package);
+// Opens `module` from the module folder, calls its entry function `symbol`
+// and checks what it returns.
+const OrvModule& LoadModuleEntry(const ModuleFile& module, const char* symbol);
 
 // Every table of functions across the boundary starts with its `version`,
 // read before any later member: a table of another version is refused instead
@@ -48,9 +54,9 @@ const Table* CheckedTable(const Table* table, const std::string& what) {
 
 // The module's table of functions, of the type that `symbol` promises.
 template <typename Methods>
-const Methods& LoadModule(const std::string& name, const char* symbol, const std::string& package) {
-  return *CheckedTable(static_cast<const Methods*>(LoadModuleEntry(name, symbol, package).methods),
-                       "Module " + name);
+const Methods& LoadModule(const ModuleFile& module, const char* symbol) {
+  return *CheckedTable(static_cast<const Methods*>(LoadModuleEntry(module, symbol).methods),
+                       std::string("Module ") + module.name);
 }
 
 }  // namespace orvantis

@@ -2,9 +2,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/exception.h"
+#include "runtime/filled_text.h"
 #include "runtime/replace_file.h"
 #include "runtime/system_error.h"
 #include "runtime/system_stream.h"
@@ -38,17 +40,11 @@ std::string FolderOf(const std::string& path) {
 // The final path that the open file `handle` has, in the drive-letter form
 // ("\\?\C:\..." made "C:\...", "\\?\UNC\server\..." made "\\server\...").
 std::string FinalPathOf(const std::string& path, HANDLE handle) {
-  std::wstring final(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
-                                        VOLUME_NAME_DOS);
-    if (n == 0) FailWithLastError(path, "following its link");
-    if (n < final.size()) {
-      final.resize(n);
-      break;
-    }
-    final.resize(n);
-  }
+  std::optional<std::wstring> filled = FilledText([&](wchar_t* buffer, unsigned long size) {
+    return GetFinalPathNameByHandleW(handle, buffer, size, VOLUME_NAME_DOS);
+  });
+  if (!filled) FailWithLastError(path, "following its link");
+  const std::wstring& final = *filled;
   if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) return "\\\\" + NarrowText(final.substr(8));
   if (final.rfind(L"\\\\?\\", 0) == 0) return NarrowText(final.substr(4));
   return NarrowText(final);

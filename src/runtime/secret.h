@@ -25,6 +25,10 @@ class Secret {
     WipeBytes(buffer_.get(), capacity_);
     size_ = 0;
   }
+  // Takes back the last byte, wiped where it was.
+  void DropLast() {
+    if (size_ > 0) WipeBytes(buffer_.get() + --size_, 1);
+  }
   const char* c_str() const { return buffer_.get(); }
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }

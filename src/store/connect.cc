@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "installation.h"
 #include "runtime/exception.h"
+#include "store/data_source_kinds.h"
 #include "store/directory_connection.h"
 #include "store/engine_import.h"
 
@@ -12,48 +12,55 @@ namespace orvantis {
 
 namespace {
 
-EngineModule LoadOdbcEngine() { return LoadEngine("engine-odbc", "libodbc2"); }
-
-// A DSN of the ODBC driver manager, as an ODBC data source. Without the module
-// or unixODBC there are no such names.
-std::optional<DataSource> FindOdbcDataSource(const std::string& name) {
+// A named data source of the system (a DSN of the ODBC driver manager), as a
+// data source of `kind`. Without its engine module or the engine's library
+// there are no such names.
+std::optional<DataSource> FindSystemDataSource(const DataSourceKind& kind,
+                                               const std::string& name) {
   std::string spelled;
   try {
-    if (!LoadOdbcEngine().FindDataSource(name, &spelled)) return std::nullopt;
+    if (!LoadEngine(*kind.engine).FindDataSource(name, &spelled)) return std::nullopt;
   } catch (const Exception&) {
     return std::nullopt;
   }
   DataSource source;
   source.name = name;
-  source.type = "ODBC";
+  source.type = kind.type;
   source.dsn = spelled;
-  source.defined_in = "the ODBC driver manager";
+  source.defined_in = kind.system_names_kept_by;
   return source;
+}
+
+bool HasSystemNames(const DataSourceKind& kind) {
+  return kind.system_names_kept_by != nullptr && BuiltHere(kind);
 }
 
 }  // namespace
 
 DataSource LookUpDataSource(const std::string& name) {
   if (std::optional<DataSource> defined = FindDefinedDataSource(name)) return *defined;
-  if (std::optional<DataSource> dsn = FindOdbcDataSource(name)) return *dsn;
-  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + DataSourceFilesText() +
-                       " and the ODBC data sources)");
+  std::string looked_in = DataSourceFilesText();
+  for (const DataSourceKind& kind : kDataSourceKinds) {
+    if (!HasSystemNames(kind)) continue;
+    if (std::optional<DataSource> named = FindSystemDataSource(kind, name)) return *named;
+    looked_in += std::string(" and the ") + kind.type + " data sources";
+  }
+  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + looked_in + ")");
 }
 
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
-  if (source.type == "STANDARD") return ConnectDirectory(source, services);
-  if (source.type == "POSTGRESQL") {
-    if (!kHasPostgresqlEngine) {
-      throw EDBEngineError("Data source '" + source.name +
-                           "' is of type POSTGRESQL, which is not available on this system: "
-                           "reach the server through ODBC");
-    }
-    return LoadEngine("engine-postgresql", "libpq5").Connect(source, services);
+  const DataSourceKind* kind = FindDataSourceKind(source.type);
+  if (kind == nullptr) {
+    throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
+                         "'");
   }
-  if (source.type == "ODBC") return LoadOdbcEngine().Connect(source, services);
-  throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
-                       "'");
+  if (!BuiltHere(*kind)) {
+    throw EDBEngineError("Data source '" + source.name + "' is of type " + source.type +
+                         ", which is not available on this system: reach the server through ODBC");
+  }
+  if (kind->engine == nullptr) return ConnectDirectory(source, services);
+  return LoadEngine(*kind->engine).Connect(source, services);
 }
 
 }  // namespace orvantis

@@ -16,6 +16,7 @@
 #include "runtime/code_page.h"
 #include "runtime/exception.h"
 #include "runtime/visible_text.h"
+#include "store/data_source_kinds.h"
 #include "store/file_system.h"
 
 namespace orvantis {
@@ -191,25 +192,26 @@ bool HasSetting(const ParseState& state, std::size_t i, const char* key) {
   return false;
 }
 
+// What the kind of data source needs (data_source_kinds.h); "" when the data
+// source has it.
 std::string Check(const ParseState& state, std::size_t i) {
   const DataSource& source = state.sources[i];
   std::string name = VisibleQuoted(source.name);
-  if (source.type == "STANDARD") {
-    if (!HasSetting(state, i, "path")) return "data source " + name + " has no path";
-    if (HasSetting(state, i, "deadline")) {
-      return "data source " + name +
-             " is a directory: only a server's data source takes a deadline";
-    }
-  } else if (source.type == "POSTGRESQL") {
-    if (source.connection.empty()) return "data source " + name + " has no connection";
-  } else if (source.type == "ODBC") {
-    if (source.connection.empty() == source.dsn.empty()) {
-      return "data source " + name + " needs either a dsn or a connection";
-    }
-  } else if (source.type.empty()) {
-    return "data source " + name + " has no type";
-  } else {
+  const DataSourceKind* kind = FindDataSourceKind(source.type);
+  if (kind == nullptr && source.type.empty()) return "data source " + name + " has no type";
+  if (kind == nullptr) {
     return "data source " + name + " has the unknown type " + VisibleQuoted(source.type);
+  }
+  const auto [setting, other] = kind->where;
+  if (other != nullptr) {
+    if (SettingOf(source, setting).empty() == SettingOf(source, other).empty()) {
+      return "data source " + name + " needs either a " + setting + " or a " + other;
+    }
+  } else if (kind->folder ? !HasSetting(state, i, setting) : SettingOf(source, setting).empty()) {
+    return "data source " + name + " has no " + setting;
+  }
+  if (kind->folder && HasSetting(state, i, "deadline")) {
+    return "data source " + name + " is a directory: only a server's data source takes a deadline";
   }
   return "";
 }

@@ -17,7 +17,7 @@ namespace orvantis {
 
 struct DataSource {
   std::string name;        // as the file spells it
-  std::string type;        // upper case: "STANDARD", "POSTGRESQL" or "ODBC"
+  std::string type;        // upper case: a kind's (data_source_kinds.h)
   std::string path;        // STANDARD: the directory; relative paths already resolved
   std::string connection;  // POSTGRESQL: libpq keywords or URI; ODBC: a connection
                            // string; never a password

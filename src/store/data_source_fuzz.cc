@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: the data-source file parser on any text. It gives data sources
 // or a failure of the layer's kind, nothing else; every data source it gives
-// has a known type with what that type needs, and no name is given twice.
+// is of a kind of the table (data_source_kinds.h) and says where its data is
+// as that kind needs, and no name is given twice.
 #include <strings.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "runtime/exception.h"
 #include "store/data_source.h"
+#include "store/data_source_kinds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -22,9 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const orvantis::DataSource& source = sources[i];
-    if (source.type == "POSTGRESQL" && source.connection.empty()) abort();
-    if (source.type != "STANDARD" && source.type != "POSTGRESQL") abort();
-    if (source.type == "STANDARD" && !source.path.empty() && source.path[0] != '/') abort();
+    const orvantis::DataSourceKind* kind = orvantis::FindDataSourceKind(source.type);
+    if (kind == nullptr) abort();
+    // A server's data source has exactly one of its `where` settings with a
+    // value; a folder's path, where given, is made absolute.
+    if (!kind->folder) {
+      int given = 0;
+      for (const char* setting : kind->where) {
+        given += setting != nullptr && !orvantis::SettingOf(source, setting).empty();
+      }
+      if (given != 1) abort();
+    } else if (!source.path.empty() && source.path[0] != '/') {
+      abort();
+    }
     for (std::size_t j = 0; j < i; ++j) {
       if (strcasecmp(sources[j].name.c_str(), source.name.c_str()) == 0) abort();
     }

@@ -2,6 +2,7 @@
 #include "store/directory_connection.h"
 
 #include "runtime/exception.h"
+#include "store/data_source_kinds.h"
 #include "store/engine_import.h"
 #include "store/file_system.h"
 #include "store/table_file.h"
@@ -41,7 +42,7 @@ class DirectoryConnection : public Connection {
         }
         return services_.open_sqlite_file(*path);
       case TableFileKind::kParadox:
-        return LoadEngine("engine-paradox", "pxlib1").OpenFile(*path, services_);
+        return LoadEngine(kParadoxEngine).OpenFile(*path, services_);
     }
     throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
   }

@@ -194,8 +194,8 @@ bool EngineModule::FindDataSource(const std::string& name, std::string* spelled)
   return found != 0;
 }
 
-EngineModule LoadEngine(const std::string& name, const std::string& package) {
-  return EngineModule(LoadModule<OrvEngineMethods>(name, "orvantis_engine_entry", package));
+EngineModule LoadEngine(const ModuleFile& module) {
+  return EngineModule(LoadModule<OrvEngineMethods>(module, "orvantis_engine_entry"));
 }
 
 }  // namespace orvantis

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/module.h"
 #include "runtime/module_abi.h"
 #include "store/engine.h"
 
@@ -29,8 +30,7 @@ class EngineModule {
   const OrvEngineMethods* methods_;
 };
 
-// The engine module `name` (e.g. "engine-postgresql"), loaded on first need;
-// `package` provides its library.
-EngineModule LoadEngine(const std::string& name, const std::string& package);
+// The engine module `module`, loaded on first need.
+EngineModule LoadEngine(const ModuleFile& module);
 
 }  // namespace orvantis

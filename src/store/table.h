@@ -24,7 +24,7 @@ class TField {
 
   // True when the current record holds no value in this field.
   bool IsNull() const;
-  // Copies the current record's value, which must be 16 bytes, into `guid`.
+  // Copies the current record's value, which must be 16 bytes, into `*value`.
   // False when the field is blank.
   bool GetData(Binary16* value) const;
   // Sets the value of the record being appended.

@@ -13,15 +13,6 @@ namespace {
 
 constexpr int kLoneEscapeMs = 100;
 
-// Drops the last byte of a secret; the old buffer is wiped, not left behind.
-void DropLast(Secret* secret) {
-  if (secret->empty()) return;
-  Secret kept;
-  for (std::size_t i = 0; i + 1 < secret->size(); ++i) kept.Append(secret->c_str()[i]);
-  secret->Wipe();
-  for (std::size_t i = 0; i < kept.size(); ++i) secret->Append(kept.c_str()[i]);
-}
-
 // Reads the rest of a key's escape sequence: ESC [ parameters final-byte,
 // ESC O letter, or ESC and one byte.
 void SkipEscapeSequence(ControllingTerminal& tty) {
@@ -95,7 +86,7 @@ bool AskSecret(const std::string& lines, const std::string& prompt, Secret* secr
         character = 0;
         continue;
       case Key::kErase:
-        DropLast(secret);
+        secret->DropLast();
         continue;
       case Key::kEraseAll:
         secret->Wipe();

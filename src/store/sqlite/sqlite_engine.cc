@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "runtime/exception.h"
-#include "runtime/utf8_file_name.h"
 #include "store/file_system.h"
 #include "store/read_back.h"
 
@@ -153,9 +152,10 @@ void SqliteCursor::Execute(const std::string& sql, const std::string& doing) {
 void SqliteCursor::Open() {
   // Read-write without the create flag: a file removed since it was found is
   // not made anew. SQLite falls back to reading only by itself when the file
-  // cannot be written; sqlite3_db_readonly() then tells.
+  // cannot be written; sqlite3_db_readonly() then tells. The program's file
+  // names are UTF-8 on Windows too, the form that SQLite's open takes.
   int code =
-      sqlite3_open_v2(Utf8FileName(path_).c_str(), &db_,
+      sqlite3_open_v2(path_.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (code != SQLITE_OK) Fail("open", code);
   // The file is another program's: its schema may hold triggers and views

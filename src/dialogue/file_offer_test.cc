@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "export/file_offer.h"
+#include "dialogue/file_offer.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

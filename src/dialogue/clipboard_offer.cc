@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "export/clipboard_offer.h"
+#include "dialogue/clipboard_offer.h"
 
 #include "dialogue/ask_yes_no.h"
 

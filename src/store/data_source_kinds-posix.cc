@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#include "store/data_source_kinds.h"
+
+namespace orvantis {
+
+const SystemSet kThisSystem = kPosix;
+
+}  // namespace orvantis
