@@ -17,8 +17,8 @@
 # is vacuumed and analysed and a checkpoint made before any timing, so that no
 # background work falls on one command's runs.
 #
-# Starts a throwaway server of its own (tests/postgresql-server) and stops it
-# at the end. Needs hyperfine and the postgresql package.
+# Starts a throwaway server of its own (tests/fixtures/postgresql-server) and
+# stops it at the end. Needs hyperfine and the postgresql package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,8 +29,8 @@ guid=$PWD/$build/bin/orvantis-guid
 
 work=$(mktemp -d /tmp/orvantis-bench-XXXXXX)
 state=$work/server.state
-trap 'tests/postgresql-server stop "$state"; rm -rf "$work"' EXIT
-tests/postgresql-server start "$state" -c autovacuum=off
+trap 'tests/fixtures/postgresql-server stop "$state"; rm -rf "$work"' EXIT
+tests/fixtures/postgresql-server start "$state" -c autovacuum=off
 value_of() { sed -n "s/^$1=//p" "$state"; }
 port=$(value_of port)
 socket=$(value_of socket)
@@ -94,8 +94,8 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 # cut: how many show the GUID, and the wall time; then psql -c reading the
 # stored record the same way (psql does not try again).
 storm_state=$work/storm.state
-trap 'tests/postgresql-server stop "$storm_state"; tests/postgresql-server stop "$state"; rm -rf "$work"' EXIT
-tests/postgresql-server start "$storm_state" -c max_connections=20
+trap 'tests/fixtures/postgresql-server stop "$storm_state"; tests/fixtures/postgresql-server stop "$state"; rm -rf "$work"' EXIT
+tests/fixtures/postgresql-server start "$storm_state" -c max_connections=20
 storm_port=$(sed -n 's/^port=//p' "$storm_state")
 PGPASSWORD=$(sed -n 's/^password=//p' "$storm_state") "$psql" -X -q -v ON_ERROR_STOP=1 \
   -h 127.0.0.1 -p "$storm_port" -U postgres -d postgres <<'SQL'

@@ -141,5 +141,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVANTIS_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Beside the packages, the id of the sources that they were made of: the
+# package tests of another build check that they test the current sources.
+set(CPACK_ORVANTIS_SOURCE_ID ${CMAKE_BINARY_DIR}/source-id)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_source_id.cmake)
 
 include(CPack)

@@ -8,7 +8,7 @@ if(NOT ORVANTIS_THIRD_PARTY_FOUND)
   enable_testing()
   add_test(NAME windows_build_skipped
            COMMAND sh -c "echo 'No third-party folder (ORVANTIS_THIRD_PARTY_DIR): the Windows programs were not built'; exit 77")
-  set_tests_properties(windows_build_skipped PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 10)
+  set_tests_properties(windows_build_skipped PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 10 LABELS wine)
   return()
 endif()
 

@@ -23,5 +23,5 @@ if(ORVANTIS_TESTS)
            COMMAND ${CMAKE_COMMAND} -DBINARY_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -DOUT_DIR=${CMAKE_BINARY_DIR}/package-test -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_package.cmake)
-  set_tests_properties(windows_package PROPERTIES TIMEOUT 120)
+  set_tests_properties(windows_package PROPERTIES TIMEOUT 120 LABELS package)
 endif()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The parent of a test cluster's servers (tests/patroni-cluster): starts each
+// The parent of a test cluster's servers (tests/fixtures/patroni-cluster): starts each
 // service of a list as its child, reaps every process that ends below it, and
 // on SIGTERM stops them all and exits.
 //

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The test run's MariaDB Galera cluster of three nodes, which a CTest fixture
-// starts and stops (tests/galera-cluster), and a database of its own for
+// starts and stops (tests/fixtures/galera-cluster), and a database of its own for
 // each test, reached through MariaDB Connector/ODBC on every node.
 #pragma once
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The test run's MariaDB server, which a CTest fixture starts and stops
-// (tests/mariadb-server), and a database of its own for each test.
+// (tests/fixtures/mariadb-server), and a database of its own for each test.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A Patroni cluster of three PostgreSQL nodes behind HAProxy, which a CTest
-// fixture starts and stops (tests/patroni-cluster), and what the tests do to
+// fixture starts and stops (tests/fixtures/patroni-cluster), and what the tests do to
 // it.
 #pragma once
 

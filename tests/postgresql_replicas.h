@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A primary server and its synchronous hot standby, which a CTest fixture
-// starts and stops (tests/postgresql-replicas), and what the tests do to them.
+// starts and stops (tests/fixtures/postgresql-replicas), and what the tests do to them.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The test run's PostgreSQL server, which a CTest fixture starts and stops
-// (tests/postgresql-server), and a database of its own for each test.
+// (tests/fixtures/postgresql-server), and a database of its own for each test.
 #pragma once
 
 #include <libpq-fe.h>
@@ -23,7 +23,7 @@ struct PostgresqlServer {
   std::string superuser_password;
   std::string bindir;
   std::string data_dir;
-  // A hot standby of it, where the fixture made one (tests/postgresql-replicas).
+  // A hot standby of it, where the fixture made one (tests/fixtures/postgresql-replicas).
   std::string standby_port;
   std::string standby_data_dir;
 };
@@ -91,7 +91,7 @@ void UseServer(Sandbox& sandbox, const std::string& connection, const std::strin
 std::string UnusedPort();
 
 // The pgbouncer poolers in front of the test run's server, which a CTest
-// fixture starts and stops (tests/pgbouncer): the transaction pooler hands one
+// fixture starts and stops (tests/fixtures/pgbouncer): the transaction pooler hands one
 // server connection per database and role from client to client.
 struct Poolers {
   std::string transaction_port;

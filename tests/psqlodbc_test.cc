@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // psqlODBC in front of more than the test server alone: pgbouncer in
-// transaction pooling (fixture pgbouncer_postgresql, tests/pgbouncer), and a
+// transaction pooling (fixture pgbouncer_postgresql, tests/fixtures/pgbouncer), and a
 // primary's synchronous hot standby (fixture postgresql_replicas,
-// tests/postgresql-replicas).
+// tests/fixtures/postgresql-replicas).
 
 #include <gtest/gtest.h>
 
