@@ -72,6 +72,11 @@ std::uint32_t BigEndian32(const char* bytes) {
   return ntohl(value);
 }
 
+class DemotedServer : public PassingFailure {
+ public:
+  using PassingFailure::PassingFailure;
+};
+
 // The server's failures, as the layer knows them.
 ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& shape,
                      const Deadline& deadline) {
@@ -82,7 +87,10 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
   // (at the insert, or at the commit where the key is deferred): another run's
   // transaction won.
   if (state == "40001" || state == "40P01" || state == "23505") throw WriteConflict(message);
-  if (state == "25006") throw EDatabaseError("Cannot modify a read-only dataset");
+  // The table was described as writable: a server that now refuses the write
+  // as read-only was made a standby since (a cluster changing hands), and the
+  // write goes on to the new primary.
+  if (state == "25006") throw DemotedServer("Cannot modify a read-only dataset");
   if (state == "55P03") {
     throw EDBEngineError("Another session holds the table " + shape.quoted_name +
                          " and did not release it within the run's deadline of " +
@@ -162,6 +170,7 @@ class PostgresqlCursor : public Cursor {
   OpenPrimary open_primary_;
   ConnectionHandle primary_;  // the session that a standby's write was sent on to
   bool has_record_ = false;
+  bool demoted_ = false;  // the server refused the write as a standby does
   std::vector<FieldValue> values_;
   std::optional<NewRecord> pending_;
 };
@@ -193,10 +202,16 @@ bool PostgresqlCursor::WriteFirstRecord(const NewRecord& record) {
   return TryUntilDeadline(deadline_, [&] {
     if (shape_.in_recovery) {
       SendOnToPrimary();  // fails when no primary is reached
-    } else if (!Usable(connection_)) {
+    } else if (!Usable(connection_) || demoted_) {
+      demoted_ = false;
       Reopen();
     }
-    return WriteOnce(record);
+    try {
+      return WriteOnce(record);
+    } catch (const DemotedServer&) {
+      demoted_ = true;
+      throw;
+    }
   });
 }
 
