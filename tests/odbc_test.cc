@@ -392,7 +392,7 @@ TEST_P(OdbcLockTest, AWaitForAnotherSessionsLockEndsByTheDeadline) {
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(result.timed_out);
-    EXPECT_LE(seconds, 3 + 2) << "the run outlived its deadline";
+    EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
     EXPECT_EQ(result.err, "");
     switch (c.release) {
       case Release::kNever:

@@ -41,9 +41,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kNoNo = "n\nn\n\n";
 constexpr const char* kOnes = "'\\xffffffffffffffffffffffffffffffff'";
 constexpr const char* kOnesText = "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}";
-// How long a run may take past its deadline: its start, its closing, and a
-// busy machine.
-constexpr double kMargin = 2.0;
 
 const std::regex kFreshGuid(
     "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
@@ -373,7 +370,7 @@ TEST(PostgresqlDeadlineTest, ASwallowedCommitEndsTheRunAtItsDeadline) {
     const std::string unconfirmed = "No synchronous standby server confirmed the new record";
     EXPECT_TRUE(run.out == unanswered || run.out.rfind(unconfirmed, 0) == 0) << run.out;
     EXPECT_EQ(run.err, "");
-    EXPECT_LE(seconds, deadline + kMargin) << "the run outlived its deadline";
+    EXPECT_LE(seconds, deadline + kPastDeadline) << "the run outlived its deadline";
     EXPECT_GE(seconds, deadline - 1.0) << "the run gave up long before its deadline";
     RecordSeconds(c.name, seconds);
   }
@@ -440,7 +437,7 @@ TEST(PostgresqlDeadlineTest, ALockOfAnotherSessionIsWaitedForUntilTheDeadline) {
     } else {
       EXPECT_EQ(run.out, NoNoDialogue(c.shown));
     }
-    EXPECT_LE(seconds, deadline + kMargin) << "the run outlived its deadline";
+    EXPECT_LE(seconds, deadline + kPastDeadline) << "the run outlived its deadline";
     RecordSeconds(c.name, seconds);
     if (c.other_ends_with == nullptr) other.Query("ROLLBACK");
   }
@@ -668,7 +665,7 @@ TEST(PostgresqlDeadlineTest, ARefusedRunTriesAgainUntilItGetsIn) {
     EXPECT_EQ(run.err, "");
     ExpectFreshGuidStored(run, refusal->db());
     EXPECT_GE(seconds, 3) << "the run got in while every place was taken";
-    EXPECT_LE(seconds, 15 + kMargin) << "the run outlived its deadline";
+    EXPECT_LE(seconds, 15 + kPastDeadline) << "the run outlived its deadline";
     RecordSeconds(c.name, seconds);
   }
 }
@@ -689,7 +686,7 @@ TEST(PostgresqlDeadlineTest, ARunRefusedUntilItsDeadlineSaysWhy) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, FailureDialogue("connection to server at \"127.0.0.1\", port " +
                                        refusal->Port() + " failed: FATAL:  " + refusal->Refused()));
-    EXPECT_LE(seconds, 3 + kMargin) << "the run outlived its deadline";
+    EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
     // It gives up when the next pause would end past the deadline, and no
     // pause is longer than 2 s.
     EXPECT_GE(seconds, 3 - 2.0) << "the run did not try again until its deadline";

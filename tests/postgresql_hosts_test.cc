@@ -90,7 +90,7 @@ TEST(PostgresqlHostsTest, ASilentServerEndsTheRunAtItsDeadline) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.out, FailureDialogue("Cannot connect to the database server within 3 seconds"));
     EXPECT_EQ(run.err, "");
-    EXPECT_LE(seconds, 3 + 2.0) << "the run outlived its deadline";
+    EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
   }
 }
 

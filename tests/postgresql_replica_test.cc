@@ -270,7 +270,7 @@ TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(ShownGuid(run), "");
       EXPECT_TRUE(Holds(run.out, r.failure)) << run.out;
-      EXPECT_LE(seconds, 4 + 2) << "the run outlived its deadline";
+      EXPECT_LE(seconds, 4 + kPastDeadline) << "the run outlived its deadline";
     }
   }
   std::string stored = table.Stored();

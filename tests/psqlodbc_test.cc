@@ -202,7 +202,7 @@ TEST(PsqlodbcStandbyTest, ACommitThatNoStandbyConfirmedIsAFailure) {
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(run.timed_out);
-    EXPECT_LE(seconds, c.deadline + 2) << "the run outlived its deadline";
+    EXPECT_LE(seconds, c.deadline + kPastDeadline) << "the run outlived its deadline";
     EXPECT_EQ(run.out, FailureDialogue(c.failure));
     EXPECT_EQ(run.err, "");
   }
@@ -258,7 +258,7 @@ TEST(PsqlodbcStandbyTest, ARunWhoseSessionTheServerEndsConnectsAgain) {
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(result.timed_out);
-    EXPECT_LE(seconds, 20 + 2) << "the run outlived its deadline";
+    EXPECT_LE(seconds, 20 + kPastDeadline) << "the run outlived its deadline";
     EXPECT_EQ(result.err, "");
     if (c.commit) {
       EXPECT_EQ(result.out, NoNoDialogue(kOnesText));
