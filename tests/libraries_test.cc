@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "sandbox.h"
 
@@ -17,6 +20,25 @@ namespace orvantis::test {
 namespace {
 
 const char* const kHeavy[] = {"libpq", "libpx", "libedit", "libodbc"};
+
+// The modules of the build: every engine's (the build's list of them) and the
+// terminal's.
+std::vector<std::string> Modules() {
+  std::vector<std::string> modules;
+  std::string engines = ORVANTIS_ENGINE_MODULES;
+  for (std::size_t start = 0; start <= engines.size();) {
+    std::size_t end = std::min(engines.find(',', start), engines.size());
+    modules.push_back(engines.substr(start, end - start) + ".so");
+    start = end + 1;
+  }
+  modules.push_back("desktop-terminal.so");
+  return modules;
+}
+
+// The symbol that a module exports, by the kind of module.
+std::string EntryOf(const std::string& module) {
+  return module.rfind("engine-", 0) == 0 ? "orvantis_engine_entry" : "orvantis_terminal_entry";
+}
 
 // SQLite and libinih: shared libraries of the system, or inside the program.
 void ExpectSqliteAndInih(const std::string& libraries) {
@@ -52,8 +74,7 @@ TEST(LibrariesTest, EachExecutableAndModuleCarriesItsOwnCppRunTimeWhereAsked) {
     bool shared = Needed(BinDir() + "/" + program).find("libstdc++") != std::string::npos;
     EXPECT_EQ(shared, !ORVANTIS_STATIC_RUNTIME) << program;
   }
-  for (const char* module :
-       {"engine-paradox.so", "engine-postgresql.so", "engine-odbc.so", "desktop-terminal.so"}) {
+  for (const std::string& module : Modules()) {
     bool shared = Needed(ModuleDir() + "/" + module).find("libstdc++") != std::string::npos;
     EXPECT_EQ(shared, !ORVANTIS_STATIC_RUNTIME) << module;
   }
@@ -62,19 +83,13 @@ TEST(LibrariesTest, EachExecutableAndModuleCarriesItsOwnCppRunTimeWhereAsked) {
 // A module exports its entry and nothing else: no C++ symbol of it can be
 // bound by, or bind to, another part of the process.
 TEST(LibrariesTest, AModuleExportsOnlyItsEntry) {
-  const std::pair<const char*, const char*> modules[] = {
-      {"engine-paradox.so", "orvantis_engine_entry"},
-      {"engine-postgresql.so", "orvantis_engine_entry"},
-      {"engine-odbc.so", "orvantis_engine_entry"},
-      {"desktop-terminal.so", "orvantis_terminal_entry"},
-  };
-  for (const auto& [module, entry] : modules) {
+  for (const std::string& module : Modules()) {
     RunOptions options;
     options.argv = {"/usr/bin/nm", "-D", "--defined-only", "--format=just-symbols",
                     ModuleDir() + "/" + module};
     RunResult nm = RunProgram(options);
     ASSERT_EQ(nm.exit_code, 0) << nm.err;
-    EXPECT_EQ(nm.out, std::string(entry) + "\n") << module;
+    EXPECT_EQ(nm.out, EntryOf(module) + "\n") << module;
   }
 }
 

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The first write of an empty table where the guard is a transaction that
 // another program's can end in a conflict (a serializable transaction on a
-// server): the write looks again before it inserts and reads the record back
-// before it commits, so that runs that start together on an empty table store
-// one record between them. The loser of a collision rolls back, pauses and
-// starts again (store/retry.h: within the run's deadline), and then finds the
-// winner's record. An engine says how to begin, insert, finish and roll back,
-// and throws `WriteConflict` for a collision.
+// server). The whole write runs at the commit: it begins, looks again, inserts,
+// reads the record back and commits, so that runs that start together on an
+// empty table store one record between them. The loser of a collision rolls
+// back, pauses and starts again (store/retry.h: within the run's deadline),
+// and then finds the winner's record. An engine says how to begin, insert,
+// finish and roll back, and throws `WriteConflict` for a collision.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "runtime/exception.h"
@@ -27,6 +26,7 @@ class RetriedWriteCursor : public Cursor {
   // `deadline` bounds the write's attempts; it must outlive the cursor.
   explicit RetriedWriteCursor(const Deadline& deadline) : deadline_(deadline) {}
 
+  // Nothing is held until the commit, which looks again.
   bool BeginAppendIfEmpty() final;
   void Append(std::size_t field, const Binary16& guid) final;
   bool Commit() final;
@@ -45,24 +45,16 @@ class RetriedWriteCursor : public Cursor {
   virtual void FinishWrite(const NewRecord& record) = 0;
   // Drops the transaction, if one is open; never throws.
   virtual void RollBack() = 0;
-  // Runs one step of the write: where the engine turns its own failures into
-  // the layer's (a `WriteConflict` among them).
-  virtual void RunStep(const std::function<void()>& step) { step(); }
+  // Runs one attempt of the write: where the engine turns its own failures
+  // into the layer's (a `WriteConflict` among them).
+  virtual bool RunAttempt(const std::function<bool()>& attempt) { return attempt(); }
 
   // For Close(): no write is pending any more.
-  void ForgetWrite();
+  void ForgetWrite() { pending_.reset(); }
 
  private:
-  // Runs `attempt` until it gives an answer, again after each collision, each
-  // time after a rollback and a pause; every other failure rolls back and ends
-  // the write.
-  bool Retried(const std::function<bool()>& attempt);
-
   const Deadline& deadline_;
   std::optional<NewRecord> pending_;
-  // The failure that passes (a collision, a lost session) that ended Append()'s
-  // insert, which the commit starts over.
-  std::optional<std::string> lost_insert_;
 };
 
 }  // namespace orvantis

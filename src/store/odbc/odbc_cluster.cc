@@ -15,16 +15,6 @@ bool IsMariadbFamily(const std::string& dbms) {
   return dbms.rfind("MariaDB", 0) == 0 || dbms.rfind("MySQL", 0) == 0;
 }
 
-// `text` as a string literal of MariaDB's SQL, where a backslash escapes too.
-std::string Literal(const std::string& text) {
-  std::string literal = "'";
-  for (char c : text) {
-    if (c == '\'' || c == '\\') literal += c;
-    literal += c;
-  }
-  return literal + "'";
-}
-
 }  // namespace
 
 void ReadClusterTraits(Link& link, Dialect* dialect) {
@@ -53,16 +43,16 @@ bool HasOneRecordKey(Link& link, const std::string& name) {
   // A default that is a number or a quoted text is a constant; an
   // auto-increment or a generated column gives each record its own value.
   Statement statement(link);
-  statement.Execute(
+  statement.ExecuteWithText(
       "SELECT s.INDEX_NAME FROM information_schema.STATISTICS s "
       "JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA "
       "AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME "
-      "WHERE s.TABLE_SCHEMA = DATABASE() AND s.TABLE_NAME = " +
-      Literal(name) +
-      " AND s.NON_UNIQUE = 0 GROUP BY s.INDEX_NAME "
+      "WHERE s.TABLE_SCHEMA = DATABASE() AND s.TABLE_NAME = ? "
+      "AND s.NON_UNIQUE = 0 GROUP BY s.INDEX_NAME "
       "HAVING SUM(c.COLUMN_NAME = 'Data' OR c.COLUMN_DEFAULT IS NULL "
       "OR c.COLUMN_DEFAULT NOT REGEXP '^(-?[0-9]+|''[^'']*'')$' "
-      "OR c.EXTRA <> '') = 0");
+      "OR c.EXTRA <> '') = 0",
+      name);
   bool found = statement.Fetch();
   statement.Close();
   return found;

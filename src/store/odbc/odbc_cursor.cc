@@ -1,26 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The open table of an ODBC data source. The first record is read in the
 // driver's autocommit mode; only an empty table is written, as a retried write
-// (store/retried_write.h) in one transaction: serializable where the driver
-// offers it, else at the strongest level that it offers; set for that
-// transaction alone where the database's SQL can (a pooler hands the session on
-// to other clients). A serialization failure, a deadlock, a key that refuses a
-// second record and a cluster's refusal of the commit are collisions, tried
-// again within the run's deadline. A wait for another session's lock ends
-// before the deadline, and the commit's wait for synchronous standbys too
-// (store/odbc/odbc_commit.h). A transaction that cannot be rolled back is
-// never left to autocommit (switching it on commits what is open): the
-// connection is closed instead, so that the server drops it.
-// A session that the server ended or that was lost (a cluster changing hands)
-// is a failure that passes: the write starts again on a new connection, and
-// looks first, so that a commit whose outcome is unknown is found stored.
+// (store/retried_write.h): the whole write at the commit, in one transaction,
+// serializable where the driver offers it, else at the strongest level that it
+// offers; set for that transaction alone where the database's SQL can (a
+// pooler hands the session on to other clients). A serialization failure, a
+// deadlock, a key that refuses a second record and a cluster's refusal of the
+// commit are collisions, tried again within the run's deadline. A wait for
+// another session's lock ends before the deadline, and the commit's wait for
+// synchronous standbys too (store/odbc/odbc_commit.h). A transaction that
+// cannot be rolled back is never left to autocommit (switching it on commits
+// what is open): the connection is closed instead, so that the server drops
+// it. A session that the server ended or that was lost (a cluster changing
+// hands) is a failure that passes: the write starts again on a new connection,
+// and looks first, so that a commit whose outcome is unknown is found stored.
 
 #include <optional>
 
 #include "store/odbc/odbc_cluster.h"
 #include "store/odbc/odbc_commit.h"
 #include "store/odbc/odbc_lock_wait.h"
-#include "store/odbc/odbc_lost_race.h"
 #include "store/odbc/odbc_table.h"
 #include "store/odbc/odbc_time_left.h"
 #include "store/read_back.h"
@@ -70,7 +69,7 @@ class OdbcCursor : public RetriedWriteCursor {
   void Insert(const NewRecord& record) override;
   void FinishWrite(const NewRecord& record) override;
   void RollBack() override;
-  void RunStep(const std::function<void()>& step) override;
+  bool RunAttempt(const std::function<bool()>& attempt) override;
 
  private:
   std::string FirstRecordQuery() const;
@@ -295,11 +294,11 @@ void OdbcCursor::EndWrite() {
 }
 
 // The driver's failures that the write acts on, as the layer's own.
-void OdbcCursor::RunStep(const std::function<void()>& step) {
+bool OdbcCursor::RunAttempt(const std::function<bool()>& attempt) {
   try {
-    step();
+    return attempt();
   } catch (const Failure& failure) {
-    if (IsWriteConflict(failure.Diagnostics()) || IsLostRace(failure.Diagnostics())) {
+    if (IsWriteConflict(failure.Diagnostics())) {
       throw WriteConflict(failure.Message());
     }
     if (IsSessionLost(failure.Diagnostics())) {

@@ -32,8 +32,14 @@ bool Shows(const std::vector<Diagnostic>& diagnostics, std::initializer_list<Sig
 
 // MariaDB's (and MySQL's) error numbers, each with the SQLSTATE that the
 // server gives it: a number alone could be another driver's.
-constexpr long kMariadbLockWaitTimeout = 1205;    // ER_LOCK_WAIT_TIMEOUT, HY000
-constexpr long kMariadbDeadlock = 1213;           // ER_LOCK_DEADLOCK, 40001
+constexpr long kMariadbLockWaitTimeout = 1205;      // ER_LOCK_WAIT_TIMEOUT, HY000
+constexpr long kMariadbDeadlock = 1213;             // ER_LOCK_DEADLOCK, 40001
+constexpr long kMariadbDuplicateKey = 1062;         // ER_DUP_ENTRY, 23000
+constexpr long kMariadbDuplicateKeyWithKey = 1586;  // ER_DUP_ENTRY_WITH_KEY_NAME, 23000
+// SQL Server's duplicate keys, under 23000 too: a primary key or unique
+// constraint, a unique index.
+constexpr long kSqlServerDuplicateKey = 2627;
+constexpr long kSqlServerDuplicateIndexKey = 2601;
 constexpr long kMariadbTableAccessDenied = 1142;  // ER_TABLEACCESS_DENIED_ERROR, 42000
 constexpr long kMariadbReadOnlyServer = 1290;     // ER_OPTION_PREVENTS_STATEMENT, HY000
 // SQLite's messages are never translated: its driver's are told by their text.
@@ -88,11 +94,19 @@ bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics) {
                              {"08001", 0, "password authentication failed"}});
 }
 
+// ODBC's 23000 also stands for a check or a NULL that a column refused: a
+// duplicate key under it is told by the database's number.
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics) {
   return Shows(diagnostics, {{"40001", 0, nullptr},
                              {"40P01", 0, nullptr},
-                             {"40001", kMariadbDeadlock, nullptr},
-                             {nullptr, 0, "database is locked"}});
+                             {nullptr, kMariadbDeadlock, nullptr},
+                             {nullptr, 0, "database is locked"},
+                             {"23505", 0, nullptr},
+                             {"23000", kMariadbDuplicateKey, nullptr},
+                             {"23000", kMariadbDuplicateKeyWithKey, nullptr},
+                             {"23000", kSqlServerDuplicateKey, nullptr},
+                             {"23000", kSqlServerDuplicateIndexKey, nullptr},
+                             {nullptr, 0, "UNIQUE constraint failed"}});
 }
 
 bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics) {

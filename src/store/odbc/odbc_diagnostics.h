@@ -30,8 +30,12 @@ std::string DiagnosticText(const std::vector<Diagnostic>& diagnostics);
 // libpq's message.
 bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics);
 
-// Another program's transaction won: a serialization failure or deadlock
-// (40001, 40P01; MariaDB 1213), the SQLite driver's "database is locked".
+// Another program's first write won, and this one starts again: a
+// serialization failure or deadlock (40001, 40P01; MariaDB 1213, which Galera
+// also gives a write that lost certification to another node's), the SQLite
+// driver's "database is locked", or a unique key that refused a second record
+// (23505; 23000 with MariaDB's 1062 or 1586, SQL Server's 2627 or 2601; the
+// SQLite driver's "UNIQUE constraint failed").
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics);
 
 // The server ended a wait for another session's lock at the bound that the

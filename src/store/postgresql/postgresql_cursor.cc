@@ -24,8 +24,6 @@ namespace orvantis::postgresql {
 
 namespace {
 
-constexpr Oid kByteaOid = 17;
-
 // The first record's commit is at least as durable as `on` (it waits for the
 // synchronous standbys to flush it, where there are any), even where the server
 // or the role relaxed it; `remote_apply`, stricter, stays. Synchronized scans

@@ -24,6 +24,10 @@ struct ResultCloser {
 };
 using ResultHandle = std::unique_ptr<PGresult, ResultCloser>;
 
+// The type of binary strings (bytea) in the server's catalog: the type of the
+// field that holds the GUID, and of the parameter that writes it.
+constexpr Oid kByteaOid = 17;
+
 // One parameter of a statement: text, or raw bytes sent in binary form.
 struct Parameter {
   std::string value;

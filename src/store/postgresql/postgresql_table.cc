@@ -22,8 +22,6 @@ namespace {
 // planning. The catalogs are asked only where a write, several records or an
 // unusual table need what the row description cannot tell.
 
-constexpr Oid kByteaOid = 17;
-
 // Asked with the catalogs: whether the server is a standby (whose
 // transactions are all read-only, and whose first write goes to the primary
 // instead), where the server's version can tell.
