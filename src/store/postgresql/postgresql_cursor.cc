@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The open table of a PostgreSQL data source. The first record is read without
-// a lock or a write transaction; only an empty table is written, in a
-// serializable transaction that looks again before it inserts (WriteFirstRecord
-// holds the whole protocol). Runs that start together on an empty table collide
-// with SQLSTATE 40001 or 40P01, or with 23505 where a key allows one record.
+// a lock or a write transaction; only an empty table is written, as a retried
+// write (store/retried_write.h) in a serializable transaction that looks again
+// before it inserts. Runs that start together on an empty table collide with
+// SQLSTATE 40001 or 40P01, or with 23505 where a key allows one record.
 
 #include <arpa/inet.h>
 
@@ -18,6 +18,7 @@
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/read_back.h"
+#include "store/retried_write.h"
 #include "store/retry.h"
 
 namespace orvantis::postgresql {
@@ -97,12 +98,29 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
   FailWith(result.get(), connection);
 }
 
-class PostgresqlCursor : public Cursor {
+// The first record's write, from the look before the insert to the commit.
+// Outcomes:
+//  - stored (true): committed, and confirmed by the synchronous standbys that
+//    the commit waits for;
+//  - another run's record shown (false): found when the write looks again, or
+//    after a lost race (a serialization failure, a deadlock, a key's refusal
+//    of a second record), which rolls back, pauses and looks again;
+//  - a failure: the record read back is not the one written; the commit was
+//    not confirmed as replicated (a wait for the synchronous standbys that
+//    someone cancelled, or that this run cancelled at its deadline); another
+//    session's lock held past the deadline; a run on a standby that reached no
+//    primary.
+// A run whose session is on a standby sends the write on to the primary
+// first, and looks there.
+// A session that the server ended or that was lost (a failover) is opened
+// again on the primary, and the write starts again; where the COMMIT was sent,
+// its outcome is unknown, and the write looks first.
+class PostgresqlCursor : public RetriedWriteCursor {
  public:
   PostgresqlCursor(PGconn* connection, const Deadline& deadline, std::string table_name,
                    TableShape shape, OpenPrimary open_primary)
-      : connection_(connection),
-        deadline_(deadline),
+      : RetriedWriteCursor(deadline),
+        connection_(connection),
         table_name_(std::move(table_name)),
         shape_(std::move(shape)),
         select_(FirstRecordQuery(connection_, shape_)),
@@ -126,42 +144,34 @@ class PostgresqlCursor : public Cursor {
   bool IsEmpty() override { return !has_record_; }
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return shape_.read_only; }
-  // The write looks again when it commits.
-  bool BeginAppendIfEmpty() override {
-    pending_.reset();
-    return !has_record_;
-  }
-  void Append(std::size_t field, const Binary16& guid) override {
-    pending_ = std::make_pair(field, guid);
-  }
-  bool Commit() override;
   void Close() override;
 
- private:
-  using NewRecord = std::pair<std::size_t, Binary16>;
+ protected:
+  bool StartWrite() override;
+  void Insert(const NewRecord& record) override;
+  void FinishWrite(const NewRecord& record) override;
+  void RollBack() override;
+  bool RunAttempt(const std::function<bool()>& attempt) override;
 
-  bool WriteFirstRecord(const NewRecord& record);
-  bool WriteOnce(const NewRecord& record);
+ private:
+  void ToWritableSession();
   void SendOnToPrimary();
   void Reopen();
   void Redescribe();
   void ConfirmKept();
   void Begin();
-  void Insert(const NewRecord& record);
   void KeepOnlyWhatWasWritten(const NewRecord& record);
   void CommitConfirmed(const char* record = "the new record");
-  void RollBack();
 
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
                     Format format = Format::kText) {
-    return Checked(Run(connection_, deadline_, sql, parameters, format), connection_, shape_,
-                   deadline_);
+    return Checked(Run(connection_, deadline(), sql, parameters, format), connection_, shape_,
+                   deadline());
   }
   void ReadFirstRecord();
   void TakeFirstRecord(const PGresult* result);
 
   PGconn* connection_;
-  const Deadline& deadline_;
   std::string table_name_;
   TableShape shape_;
   std::string select_;
@@ -170,68 +180,45 @@ class PostgresqlCursor : public Cursor {
   bool has_record_ = false;
   bool demoted_ = false;  // the server refused the write as a standby does
   std::vector<FieldValue> values_;
-  std::optional<NewRecord> pending_;
 };
 
-bool PostgresqlCursor::Commit() {
-  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
-  const NewRecord record = *pending_;
-  pending_.reset();
-  return WriteFirstRecord(record);
-}
-
-// The first record, from the look before the insert to the commit. Outcomes:
-//  - stored (true): committed, and confirmed by the synchronous standbys that
-//    the commit waits for;
-//  - another run's record shown (false): found when the write looks again, or
-//    after a lost race (a serialization failure, a deadlock, a key's refusal
-//    of a second record), which rolls back, pauses and looks again;
-//  - a failure: the record read back is not the one written; the commit was
-//    not confirmed as replicated (a wait for the synchronous standbys that
-//    someone cancelled, or that this run cancelled at its deadline); another
-//    session's lock held past the deadline; a run on a standby that reached no
-//    primary.
-// A run whose session is on a standby sends the write on to the primary
-// first, and looks there.
-// A session that the server ended or that was lost (a failover) is opened
-// again on the primary, and the write starts again; where the COMMIT was sent,
-// its outcome is unknown, and the write looks first.
-bool PostgresqlCursor::WriteFirstRecord(const NewRecord& record) {
-  return TryUntilDeadline(deadline_, [&] {
-    if (shape_.in_recovery) {
-      SendOnToPrimary();  // fails when no primary is reached
-    } else if (!Usable(connection_) || demoted_) {
-      demoted_ = false;
-      Reopen();
-    }
-    try {
-      return WriteOnce(record);
-    } catch (const DemotedServer&) {
-      demoted_ = true;
-      throw;
-    }
-  });
-}
-
-bool PostgresqlCursor::WriteOnce(const NewRecord& record) {
-  try {
-    Begin();
-    ReadFirstRecord();
-    if (has_record_) {  // another run stored first: its record is shown, once confirmed
-      if (shape_.synchronous_standbys) {
-        Step(kConfirmMark);
-        CommitConfirmed("the stored record");
-      } else {
-        RollBack();
-      }
-      return false;
-    }
-    Insert(record);
-    KeepOnlyWhatWasWritten(record);  // fails when something else was kept
-    CommitConfirmed();               // fails when not replicated, or not by the deadline
-    return true;                     // stored
-  } catch (...) {
+// Begins the write on a session that takes it, and looks again: another run
+// that stored first has its record shown, once confirmed.
+bool PostgresqlCursor::StartWrite() {
+  ToWritableSession();
+  Begin();
+  ReadFirstRecord();
+  if (!has_record_) return true;
+  if (shape_.synchronous_standbys) {
+    Step(kConfirmMark);
+    CommitConfirmed("the stored record");
+  } else {
     RollBack();
+  }
+  return false;
+}
+
+// Only what reads back as written is committed; the commit fails when it is
+// not replicated, or not by the deadline.
+void PostgresqlCursor::FinishWrite(const NewRecord& record) {
+  KeepOnlyWhatWasWritten(record);
+  CommitConfirmed();
+}
+
+void PostgresqlCursor::ToWritableSession() {
+  if (shape_.in_recovery) {
+    SendOnToPrimary();  // fails when no primary is reached
+  } else if (!Usable(connection_) || demoted_) {
+    demoted_ = false;
+    Reopen();
+  }
+}
+
+bool PostgresqlCursor::RunAttempt(const std::function<bool()>& attempt) {
+  try {
+    return attempt();
+  } catch (const DemotedServer&) {
+    demoted_ = true;
     throw;
   }
 }
@@ -258,7 +245,7 @@ void PostgresqlCursor::Reopen() {
 }
 
 void PostgresqlCursor::Redescribe() {
-  TableShape shape = DescribeTable(connection_, deadline_, table_name_);
+  TableShape shape = DescribeTable(connection_, deadline(), table_name_);
   if (!shape.present) {
     throw EDBEngineError("relation \"" + ServerTableName(table_name_) +
                          "\" does not exist on the primary server");
@@ -271,15 +258,15 @@ void PostgresqlCursor::Redescribe() {
 void PostgresqlCursor::ConfirmKept() {
   if (!shape_.synchronous_standbys) return;
   std::vector<ResultHandle> results = RunTogether(
-      connection_, deadline_, {{"BEGIN", {}}, {kConfirmSettings, {}}, {kConfirmMark, {}}});
-  for (ResultHandle& result : results) Checked(std::move(result), connection_, shape_, deadline_);
+      connection_, deadline(), {{"BEGIN", {}}, {kConfirmSettings, {}}, {kConfirmMark, {}}});
+  for (ResultHandle& result : results) Checked(std::move(result), connection_, shape_, deadline());
   CommitConfirmed("the stored record");
 }
 
 void PostgresqlCursor::Begin() {
   Step("BEGIN ISOLATION LEVEL SERIALIZABLE");
   auto lock_wait =
-      std::max(deadline_.Left() - CancelReserve(deadline_), std::chrono::milliseconds(1));
+      std::max(deadline().Left() - CancelReserve(deadline()), std::chrono::milliseconds(1));
   Step(kWriteSettings, {{std::to_string(lock_wait.count())}});
 }
 
@@ -314,22 +301,22 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   Warnings warnings(connection_);
   if (PQsendQuery(connection_, "COMMIT") != 1) FailWithConnection(connection_);
   const auto start = Deadline::Clock::now();
-  const auto until = deadline_.Before(CancelReserve(deadline_));
-  WaitSaid said(deadline_);
+  const auto until = deadline().Before(CancelReserve(deadline()));
+  WaitSaid said(deadline());
   bool waited_too_long =
       !AwaitAnswer(connection_, std::min(until, start + std::chrono::seconds(1)));
   if (waited_too_long) {
-    deadline_.Waiting(std::string("a synchronous standby server to confirm ") + record, start);
+    deadline().Waiting(std::string("a synchronous standby server to confirm ") + record, start);
     waited_too_long = !AwaitAnswer(connection_, until);
   }
   if (waited_too_long) {
-    CancelWithin(connection_, deadline_.Left() / 2);
-    if (!AwaitAnswer(connection_, deadline_.at())) {
+    CancelWithin(connection_, deadline().Left() / 2);
+    if (!AwaitAnswer(connection_, deadline().at())) {
       throw DeadlinePassed("The database server did not answer the commit of " +
-                           std::string(record) + " within " + deadline_.LimitText());
+                           std::string(record) + " within " + deadline().LimitText());
     }
   }
-  ResultHandle result = Checked(LastResult(connection_), connection_, shape_, deadline_);
+  ResultHandle result = Checked(LastResult(connection_), connection_, shape_, deadline());
   // A transaction that failed earlier answers COMMIT with ROLLBACK.
   if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
     throw EDBEngineError("The database server rolled the new record back");
@@ -337,7 +324,7 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   std::string why = warnings.text();
   if (waited_too_long) {
     why = "No synchronous standby server confirmed " + std::string(record) + " within " +
-          deadline_.LimitText() + (why.empty() ? std::string() : ": " + why);
+          deadline().LimitText() + (why.empty() ? std::string() : ": " + why);
   }
   if (!why.empty()) throw EDBEngineError(why);
 }
@@ -349,7 +336,7 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
 void PostgresqlCursor::RollBack() {
   if (!Usable(connection_) || PQtransactionStatus(connection_) == PQTRANS_IDLE) return;
   try {
-    Run(connection_, deadline_, "ROLLBACK");
+    Run(connection_, deadline(), "ROLLBACK");
   } catch (const Exception&) {
   }
 }
@@ -361,10 +348,10 @@ void PostgresqlCursor::ReadFirstRecord() {
   }
   // Outside the write: the setting and the read in one transaction.
   std::vector<ResultHandle> results =
-      RunTogether(connection_, deadline_,
+      RunTogether(connection_, deadline(),
                   {{kScanFromStart, {}, Format::kText}, {select_, {}, Format::kBinary}});
-  Checked(std::move(results[0]), connection_, shape_, deadline_);
-  ResultHandle result = Checked(std::move(results[1]), connection_, shape_, deadline_);
+  Checked(std::move(results[0]), connection_, shape_, deadline());
+  ResultHandle result = Checked(std::move(results[1]), connection_, shape_, deadline());
   TakeFirstRecord(result.get());
 }
 
@@ -390,11 +377,11 @@ void PostgresqlCursor::TakeFirstRecord(const PGresult* result) {
 // A connection that is busy or lost, or whose deadline has come, is left for
 // its closing, which ends the transaction on the server.
 void PostgresqlCursor::Close() {
-  pending_.reset();
-  if (!Usable(connection_) || deadline_.Passed()) return;
+  ForgetWrite();
+  if (!Usable(connection_) || deadline().Passed()) return;
   PGTransactionStatusType status = PQtransactionStatus(connection_);
   if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) return;
-  ResultHandle result = Run(connection_, deadline_, "ROLLBACK");
+  ResultHandle result = Run(connection_, deadline(), "ROLLBACK");
   if (!Succeeded(result.get())) throw EDBEngineError(ErrorText(result.get(), connection_));
 }
 
