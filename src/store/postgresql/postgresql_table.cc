@@ -42,9 +42,12 @@ std::string SettingsQuery(int server_version) {
 // The present table's columns from the catalogs, with what the row description
 // cannot give: whether this session can add to the table, its primary key, and
 // which columns a new record must fill or cannot set. A standby's read-only
-// transactions do not make the table read-only: its write goes to the primary. Identity columns
-// (from version 10) and generated columns (from 12) are asked only of servers that have them, and
-// older servers have no such columns to miss.
+// transactions do not make the table read-only: its write goes to the primary.
+// So the session's default is asked, not the transaction's: a transaction that
+// began while a standby was being promoted is read-only although the server,
+// by the time the query asks, is a primary. Identity columns (from version 10)
+// and generated columns (from 12) are asked only of servers that have them,
+// and older servers have no such columns to miss.
 std::string CatalogQuery(int server_version) {
   std::string required = "a.attnotnull AND NOT a.atthasdef";
   if (server_version >= 100000) required += " AND a.attidentity = ''";
@@ -55,7 +58,7 @@ std::string CatalogQuery(int server_version) {
   }
   std::string may_insert = server_version >= 80400 ? "has_any_column_privilege(r.oid, 'INSERT')"
                                                    : "has_table_privilege(r.oid, 'INSERT')";
-  return "SELECT (current_setting('transaction_read_only') = 'on' AND NOT " +
+  return "SELECT (current_setting('default_transaction_read_only') = 'on' AND NOT " +
          InRecovery(server_version) + ") OR NOT " + may_insert +
          ", (SELECT i.indkey::text FROM pg_catalog.pg_index i"
          " WHERE i.indrelid = r.oid AND i.indisprimary),"
