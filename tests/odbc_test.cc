@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "odbc_targets.h"
+#include "past_deadline.h"
 #include "pseudo_terminal.h"
 
 namespace orvantis::test {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "past_deadline.h"
 #include "postgresql_server.h"
 #include "sandbox.h"
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "past_deadline.h"
 #include "postgresql_server.h"
 #include "sandbox.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "past_deadline.h"
 #include "postgresql_replicas.h"
 #include "pseudo_terminal.h"
 #include "sandbox.h"
@@ -253,10 +254,12 @@ TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
     const char* run;
     const char* failure;
   } runs[] = {
-      {"first", "No synchronous standby server confirmed the new record within 4 seconds: "
-                "canceling wait for synchronous replication"},
-      {"next", "No synchronous standby server confirmed the stored record within 4 seconds: "
-               "canceling wait for synchronous replication"},
+      {"first",
+       "No synchronous standby server confirmed the new record within 4 seconds: "
+       "canceling wait for synchronous replication"},
+      {"next",
+       "No synchronous standby server confirmed the stored record within 4 seconds: "
+       "canceling wait for synchronous replication"},
   };
   {
     StandbyDown down;
@@ -264,9 +267,9 @@ TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
       SCOPED_TRACE(r.run);
       const auto start = std::chrono::steady_clock::now();
       RunResult run = table.Run({Pair().primary_port()}, "", "deadline = 4\n");
-      auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+      auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count();
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(ShownGuid(run), "");
       EXPECT_TRUE(Holds(run.out, r.failure)) << run.out;

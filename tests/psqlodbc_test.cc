@@ -15,6 +15,7 @@
 
 #include "odbc_session.h"
 #include "odbc_targets.h"
+#include "past_deadline.h"
 #include "postgresql_replicas.h"
 #include "postgresql_server.h"
 

@@ -11,11 +11,6 @@
 
 namespace orvantis::test {
 
-// How long a run may take past its deadline: its start, its closing, and a
-// busy machine. A sanitized build starts slower (every library it loads is
-// instrumented) and ends slower (the leak check scans its memory at exit).
-constexpr double kPastDeadline = ORVANTIS_SANITIZED ? 6.0 : 2.0;
-
 // The 16-byte image 00 01 02 ... 0F and its text form.
 std::string CountingImage();
 inline constexpr const char* kCountingText = "{03020100-0504-0706-0809-0A0B0C0D0E0F}";
