@@ -99,12 +99,7 @@ ALTER SYSTEM SET autovacuum = off;
 SELECT pg_reload_conf() \g /dev/null
 CREATE DATABASE bench;
 \c bench
-CREATE TABLE scid ("Data" bytea CHECK (octet_length("Data") = 16),
-                   "Slot" integer NOT NULL DEFAULT 1 PRIMARY KEY CHECK ("Slot" = 1));
-INSERT INTO scid ("Data") VALUES ('\x000102030405060708090a0b0c0d0e0f');
-GRANT SELECT, INSERT ON scid TO orvantis;
-VACUUM ANALYZE scid;
-CHECKPOINT;
+\i bench/postgresql-table.sql
 SQL
 }
 

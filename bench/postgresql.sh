@@ -39,14 +39,7 @@ psql=$(value_of bindir)/psql
 PGPASSWORD=$(value_of password) "$psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" \
   -U postgres -d postgres -c 'CREATE DATABASE bench'
 PGPASSWORD=$(value_of password) "$psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" \
-  -U postgres -d bench <<'SQL'
-CREATE TABLE scid ("Data" bytea CHECK (octet_length("Data") = 16),
-                   "Slot" integer NOT NULL DEFAULT 1 PRIMARY KEY CHECK ("Slot" = 1));
-INSERT INTO scid ("Data") VALUES ('\x000102030405060708090a0b0c0d0e0f');
-GRANT SELECT, INSERT ON scid TO orvantis;
-VACUUM ANALYZE scid;
-CHECKPOINT;
-SQL
+  -U postgres -d bench -f bench/postgresql-table.sql
 
 # The user's password comes from ~/.pgpass, for both programs alike.
 mkdir "$work/home"
