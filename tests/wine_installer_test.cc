@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sandbox.h"
@@ -123,10 +125,22 @@ class InstallerTest : public ::testing::Test {
     }
     return codes;
   }
+  // Wine's msiexec can return before an upgrade's registration has settled:
+  // the old product's entry still there, the new one's version not yet. A
+  // hang guard, not a speed target, bounds the wait for one product.
   std::string InstalledVersion() const {
-    const std::vector<std::string> codes = InstalledProducts();
-    if (codes.size() != 1) return "products installed: " + std::to_string(codes.size());
-    return RegistryValue(std::string(kUninstallKey) + "\\" + codes[0], "DisplayVersion");
+    std::string version;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const std::vector<std::string> codes = InstalledProducts();
+      if (codes.size() != 1) {
+        version = "products installed: " + std::to_string(codes.size());
+      } else {
+        version = RegistryValue(std::string(kUninstallKey) + "\\" + codes[0], "DisplayVersion");
+        if (!version.empty()) return version;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return version;
   }
 
   void RemoveEveryOrvantisProduct() const {
