@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
-#include "store/postgresql/postgresql_login.h"
 #include "store/guid_table.h"
+#include "store/postgresql/postgresql_login.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/server/server_text.h"
 #include "tools/postgresql_source.h"

@@ -47,15 +47,15 @@ bool HasOneRecordKey(Link& link, const std::string& name) {
   Statement statement(link);
   statement.ExecuteWithText(
       std::string("SELECT s.INDEX_NAME FROM information_schema.STATISTICS s "
-      "JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA "
-      "AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME "
-      "WHERE s.TABLE_SCHEMA = DATABASE() AND s.TABLE_NAME = ? "
-      "AND s.NON_UNIQUE = 0 GROUP BY s.INDEX_NAME "
-      "HAVING SUM(c.COLUMN_NAME = '") +
+                  "JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA "
+                  "AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME "
+                  "WHERE s.TABLE_SCHEMA = DATABASE() AND s.TABLE_NAME = ? "
+                  "AND s.NON_UNIQUE = 0 GROUP BY s.INDEX_NAME "
+                  "HAVING SUM(c.COLUMN_NAME = '") +
           std::string(kGuidField) +
           "' OR c.COLUMN_DEFAULT IS NULL "
-      "OR c.COLUMN_DEFAULT NOT REGEXP '^(-?[0-9]+|''[^'']*'')$' "
-      "OR c.EXTRA <> '') = 0",
+          "OR c.COLUMN_DEFAULT NOT REGEXP '^(-?[0-9]+|''[^'']*'')$' "
+          "OR c.EXTRA <> '') = 0",
       name);
   bool found = statement.Fetch();
   statement.Close();

@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "store/deadline.h"
-#include "store/server/confirmation.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_handles.h"
+#include "store/server/confirmation.h"
 
 namespace orvantis::odbc {
 

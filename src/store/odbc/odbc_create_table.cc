@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_create_table.h"
 
+#include "store/guid_table.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
 #include "store/odbc/odbc_table.h"
-#include "store/guid_table.h"
 #include "store/server/server_text.h"
 
 namespace orvantis::odbc {

@@ -17,12 +17,12 @@
 
 #include <optional>
 
+#include "store/guid_table.h"
 #include "store/odbc/odbc_cluster.h"
 #include "store/odbc/odbc_commit.h"
 #include "store/odbc/odbc_lock_wait.h"
 #include "store/odbc/odbc_table.h"
 #include "store/odbc/odbc_time_left.h"
-#include "store/guid_table.h"
 #include "store/read_back.h"
 #include "store/read_only_refusal.h"
 #include "store/retried_write.h"

@@ -94,7 +94,8 @@ bool HasMeaning(const Diagnostic& diagnostic, FailureMeaning meaning) {
   });
 }
 
-bool Shows(const std::vector<Diagnostic>& diagnostics, std::initializer_list<FailureMeaning> meanings) {
+bool Shows(const std::vector<Diagnostic>& diagnostics,
+           std::initializer_list<FailureMeaning> meanings) {
   return std::any_of(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& diagnostic) {
     return std::any_of(meanings.begin(), meanings.end(),
                        [&](FailureMeaning meaning) { return HasMeaning(diagnostic, meaning); });

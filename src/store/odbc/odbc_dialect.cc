@@ -21,9 +21,9 @@ struct DbmsRow {
   // the same query. Elsewhere the user's name is the default schema, as ODBC
   // drivers commonly take it.
   std::string schema_query = {};
-  std::string write_lock = {};        // Dialect::write_lock
-  std::string write_settings = {};    // Dialect::write_settings
-  std::string confirm_mark = {};      // Dialect::confirm_mark
+  std::string write_lock = {};         // Dialect::write_lock
+  std::string write_settings = {};     // Dialect::write_settings
+  std::string confirm_mark = {};       // Dialect::confirm_mark
   std::string session_lock_wait = {};  // Dialect::session_lock_wait
   // The statement that sets the serializable level for one transaction:
   // PostgreSQL's is the transaction's first statement, MariaDB's comes
@@ -57,7 +57,8 @@ std::vector<DbmsRow> DbmsRows() {
                        "AND s.name IN (SCHEMA_NAME(), 'dbo') "
                        "ORDER BY CASE WHEN s.name = SCHEMA_NAME() THEN 0 ELSE 1 END"},
       {.dbms = "DB2", .schema_query = "VALUES CURRENT SCHEMA"},
-      {.dbms = "Oracle", .schema_query = "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"},
+      {.dbms = "Oracle",
+       .schema_query = "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"},
       {.dbms = "SQLite", .write_lock = "DELETE FROM %s WHERE 1 = 0"},
       {.dbms = "MariaDB",
        .session_lock_wait = "innodb_lock_wait_timeout",

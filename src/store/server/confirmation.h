@@ -25,8 +25,7 @@ std::string CommitNotAnswered(std::string_view record, const Deadline& deadline)
 
 // The commit was answered after the run cancelled its wait: `why` is the
 // server's warning, "" when it gave none.
-std::string NotConfirmed(std::string_view record, const Deadline& deadline,
-                         const std::string& why);
+std::string NotConfirmed(std::string_view record, const Deadline& deadline, const std::string& why);
 
 // Another session held the table (`quoted_name`, as the server names it in
 // its own messages) past the lock wait that the deadline allowed.

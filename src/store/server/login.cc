@@ -5,8 +5,8 @@
 
 namespace orvantis {
 
-void AskLoginOnce(const DataSource& source, const EngineServices& services,
-                  const std::string& user, Deadline& deadline, Secret* password) {
+void AskLoginOnce(const DataSource& source, const EngineServices& services, const std::string& user,
+                  Deadline& deadline, Secret* password) {
   const auto asked = Deadline::Clock::now();
   bool answered = services.prompts != nullptr &&
                   services.prompts->AskLoginPassword(source.name, user, password);

@@ -17,7 +17,7 @@ namespace orvantis {
 // Asks for the password of `user` at `source`, into `*password`. A prompt
 // that is refused (no terminal, cancelled, an empty answer) is the failure
 // "Cannot connect to database '<name>'", with `*password` wiped.
-void AskLoginOnce(const DataSource& source, const EngineServices& services,
-                  const std::string& user, Deadline& deadline, Secret* password);
+void AskLoginOnce(const DataSource& source, const EngineServices& services, const std::string& user,
+                  Deadline& deadline, Secret* password);
 
 }  // namespace orvantis

@@ -12,12 +12,12 @@ struct StateMeaning {
 };
 
 constexpr StateMeaning kStates[] = {
-    {"40001", nullptr, FailureMeaning::kWriteConflict},  // serialization_failure
-    {"40P01", nullptr, FailureMeaning::kWriteConflict},  // deadlock_detected
-    {"23505", nullptr, FailureMeaning::kWriteConflict},  // unique_violation
-    {"55P03", nullptr, FailureMeaning::kLockWaitEnded},  // lock_not_available
-    {"25006", nullptr, FailureMeaning::kReadOnly},       // read_only_sql_transaction
-    {"42501", nullptr, FailureMeaning::kNoPrivilege},    // insufficient_privilege
+    {"40001", nullptr, FailureMeaning::kWriteConflict},   // serialization_failure
+    {"40P01", nullptr, FailureMeaning::kWriteConflict},   // deadlock_detected
+    {"23505", nullptr, FailureMeaning::kWriteConflict},   // unique_violation
+    {"55P03", nullptr, FailureMeaning::kLockWaitEnded},   // lock_not_available
+    {"25006", nullptr, FailureMeaning::kReadOnly},        // read_only_sql_transaction
+    {"42501", nullptr, FailureMeaning::kNoPrivilege},     // insufficient_privilege
     {"57P01", nullptr, FailureMeaning::kServerNotReady},  // admin_shutdown
     {"57P02", nullptr, FailureMeaning::kServerNotReady},  // crash_shutdown
     {"57P03", nullptr, FailureMeaning::kServerNotReady},  // cannot_connect_now
@@ -26,8 +26,8 @@ constexpr StateMeaning kStates[] = {
     // also that of a real protocol error: only its own words (it has no other
     // language) make it a refusal for now.
     {"08P01", "no more connections allowed", FailureMeaning::kServerFull},
-    {"28000", nullptr, FailureMeaning::kLoginRefused},  // invalid_authorization_specification
-    {"28P01", nullptr, FailureMeaning::kLoginRefused},  // invalid_password
+    {"28000", nullptr, FailureMeaning::kLoginRefused},    // invalid_authorization_specification
+    {"28P01", nullptr, FailureMeaning::kLoginRefused},    // invalid_password
     {"42P01", nullptr, FailureMeaning::kUndefinedTable},  // undefined_table
 };
 

@@ -25,8 +25,7 @@ std::chrono::milliseconds CancelReserve(const Deadline& deadline);
 // How long the first write may wait for another session's lock, with `left`
 // of a deadline of `limit`: what is left but the reserve, at least 1 ms (a
 // lock wait of 0 is no limit at all on PostgreSQL).
-std::chrono::milliseconds LockWait(std::chrono::milliseconds left,
-                                   std::chrono::milliseconds limit);
+std::chrono::milliseconds LockWait(std::chrono::milliseconds left, std::chrono::milliseconds limit);
 std::chrono::milliseconds LockWait(const Deadline& deadline);
 
 }  // namespace orvantis
