@@ -5,6 +5,8 @@
 // nothing else.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "store/odbc/odbc_diagnostics.h"
 
 namespace orvantis::odbc {
@@ -16,6 +18,8 @@ struct SignCase {
   Diagnostic diagnostic;
   bool shown;
 };
+
+void PrintTo(const SignCase& c, std::ostream* os) { *os << c.what; }
 
 class OdbcSignTest : public testing::TestWithParam<SignCase> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct StemCase {
   const char* table;
 };
 
+void PrintTo(const StemCase& c, std::ostream* os) { *os << c.name; }
+
 class TableStemTest : public testing::TestWithParam<StemCase> {};
 
 // One rule for a file's table and a server's: up to the last dot.
@@ -42,6 +45,8 @@ struct TextCase {
   const char* text;
   const char* shown;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class ServerTextTest : public testing::TestWithParam<TextCase> {};
 
@@ -63,6 +68,10 @@ struct LockWaitCase {
   milliseconds limit;
   milliseconds wait;
 };
+
+void PrintTo(const LockWaitCase& c, std::ostream* os) {
+  *os << c.left.count() << " ms of " << c.limit.count() << " ms left";
+}
 
 class LockWaitTest : public testing::TestWithParam<LockWaitCase> {};
 
@@ -95,6 +104,8 @@ struct MeaningCase {
   const char* message;
   FailureMeaning meaning;
 };
+
+void PrintTo(const MeaningCase& c, std::ostream* os) { *os << c.state << " " << c.message; }
 
 class PostgresqlMeaningTest : public testing::TestWithParam<MeaningCase> {};
 
