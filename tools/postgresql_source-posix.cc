@@ -2,8 +2,10 @@
 #include <iostream>
 
 #include "desktop/terminal_prompts.h"
+#include "store/guid_table.h"
 #include "store/postgresql/postgresql_login.h"
 #include "store/postgresql/postgresql_table.h"
+#include "store/server/server_text.h"
 #include "tools/postgresql_source.h"
 
 namespace orvantis::tool {
@@ -31,7 +33,7 @@ int CreatePostgresqlTable(const DataSource& source) {
   services.prompts = &ProgramPrompts();
   Deadline deadline(source.deadline);
   postgresql::ConnectionHandle connection = postgresql::Connect(source, services, deadline);
-  std::string table = postgresql::ServerTableName("scid.db");
+  std::string table = ServerTableName(std::string(kGuidTableFile));
   if (postgresql::DescribeTable(connection.get(), deadline, table).present) {
     throw Exception("Data source '" + source.name + "' already has a table " + table);
   }

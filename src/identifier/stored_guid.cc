@@ -2,6 +2,7 @@
 #include "identifier/stored_guid.h"
 
 #include "runtime/try_finally.h"
+#include "store/guid_table.h"
 #include "store/table.h"
 
 namespace orvantis {
@@ -9,7 +10,7 @@ namespace orvantis {
 namespace {
 
 Guid ReadFirst(TTable& table) {
-  TField& data = table.FieldByName("Data");
+  TField& data = table.FieldByName(kGuidField);
   Guid stored;
   if (data.IsNull() || !data.GetData(&stored.image)) return kNullGuid;
   return stored;
@@ -23,7 +24,7 @@ Guid ReadOrStore(TTable& table, const GuidGenerator& generator) {
     // Another run stored the first record while this one waited for the lock.
     return ReadFirst(table);
   }
-  table.FieldByName("Data").SetData(fresh.image);
+  table.FieldByName(kGuidField).SetData(fresh.image);
   table.Post();
   if (!table.FlushBuffers()) return ReadFirst(table);  // the other run's record won
   return fresh;
@@ -34,7 +35,7 @@ Guid ReadOrStore(TTable& table, const GuidGenerator& generator) {
 Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services) {
   TTable table;
   table.SetDatabaseName("Orvantis");
-  table.SetTableName("scid.db");
+  table.SetTableName(std::string(kGuidTableFile));
   table.SetServices(services);
   if (!table.Exists()) return kNullGuid;
   table.Open();

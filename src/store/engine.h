@@ -50,9 +50,12 @@ class Cursor {
   // False when a record arrived since the open: it is then the current record
   // and nothing is held.
   virtual bool BeginAppendIfEmpty() = 0;
-  // Adds the record, with `guid` in `field` and every other field blank.
+  // Adds the record, with `guid` in `field` and every other field blank. A
+  // table that refuses the write raises ReadOnlyRefusal (store/read_only_refusal.h),
+  // here or at the commit.
   virtual void Append(std::size_t field, const Binary16& guid) = 0;
-  // Makes what Append added durable and ends the write. True when it is
+  // Makes what Append added durable and ends the write; the layer calls it
+  // only after Append. True when it is
   // stored. An engine whose guard can be lost before the commit (a
   // serializable transaction that the server ends in a conflict with another
   // program's) runs the write again, and gives false when it then finds a

@@ -16,7 +16,7 @@ void RetriedWriteCursor::Append(std::size_t field, const Binary16& guid) {
 // failure that passes (a collision, a lost session) lets another attempt
 // start, after a pause.
 bool RetriedWriteCursor::Commit() {
-  if (!pending_) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (!pending_) throw EDBEngineError("No record was appended to commit");
   const NewRecord record = *std::exchange(pending_, std::nullopt);
   return TryUntilDeadline(deadline_, [&] {
     try {

@@ -4,8 +4,11 @@
 #include "runtime/exception.h"
 #include "runtime/visible_text.h"
 #include "store/connect.h"
+#include "store/read_only_refusal.h"
 
 namespace orvantis {
+
+ReadOnlyRefusal::ReadOnlyRefusal() : EDatabaseError("Cannot modify a read-only dataset") {}
 
 // Field names come from the table: quoted with their control bytes escaped.
 
@@ -79,7 +82,8 @@ TField& TTable::FieldByName(std::string_view name) {
 
 bool TTable::AppendIfEmpty() {
   Cursor& cursor = OpenCursor();
-  if (cursor.ReadOnly()) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (cursor.ReadOnly()) throw ReadOnlyRefusal();
+  posted_ = false;
   if (!cursor.BeginAppendIfEmpty()) return false;
   inserting_ = true;
   new_value_.reset();
@@ -98,12 +102,20 @@ void TTable::Post() {
   if (!new_value_) throw EDatabaseError("Record has no value to store");
   cursor.Append(new_value_->first, new_value_->second);
   inserting_ = false;
+  posted_ = true;
 }
 
-bool TTable::FlushBuffers() { return OpenCursor().Commit(); }
+// Only a posted record is committed: the engines commit what Append added.
+bool TTable::FlushBuffers() {
+  Cursor& cursor = OpenCursor();
+  if (!posted_) throw EDatabaseError("Dataset not in edit or insert mode");
+  posted_ = false;
+  return cursor.Commit();
+}
 
 void TTable::Close() {
   inserting_ = false;
+  posted_ = false;
   new_value_.reset();
   if (!cursor_) return;
   std::unique_ptr<Cursor> cursor = std::move(cursor_);

@@ -83,6 +83,7 @@ class TTable {
   std::unique_ptr<Cursor> cursor_;
   std::vector<std::unique_ptr<TField>> fields_;
   bool inserting_ = false;
+  bool posted_ = false;  // a record was posted and is not committed yet
   std::optional<std::pair<std::size_t, Binary16>> new_value_;
 };
 

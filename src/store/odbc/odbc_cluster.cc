@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "store/guid_table.h"
+
 namespace orvantis::odbc {
 
 namespace {
@@ -44,14 +46,16 @@ bool HasOneRecordKey(Link& link, const std::string& name) {
   // auto-increment or a generated column gives each record its own value.
   Statement statement(link);
   statement.ExecuteWithText(
-      "SELECT s.INDEX_NAME FROM information_schema.STATISTICS s "
-      "JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA "
-      "AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME "
-      "WHERE s.TABLE_SCHEMA = DATABASE() AND s.TABLE_NAME = ? "
-      "AND s.NON_UNIQUE = 0 GROUP BY s.INDEX_NAME "
-      "HAVING SUM(c.COLUMN_NAME = 'Data' OR c.COLUMN_DEFAULT IS NULL "
-      "OR c.COLUMN_DEFAULT NOT REGEXP '^(-?[0-9]+|''[^'']*'')$' "
-      "OR c.EXTRA <> '') = 0",
+      std::string("SELECT s.INDEX_NAME FROM information_schema.STATISTICS s "
+                  "JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA "
+                  "AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME "
+                  "WHERE s.TABLE_SCHEMA = DATABASE() AND s.TABLE_NAME = ? "
+                  "AND s.NON_UNIQUE = 0 GROUP BY s.INDEX_NAME "
+                  "HAVING SUM(c.COLUMN_NAME = '") +
+          std::string(kGuidField) +
+          "' OR c.COLUMN_DEFAULT IS NULL "
+          "OR c.COLUMN_DEFAULT NOT REGEXP '^(-?[0-9]+|''[^'']*'')$' "
+          "OR c.EXTRA <> '') = 0",
       name);
   bool found = statement.Fetch();
   statement.Close();
@@ -60,14 +64,14 @@ bool HasOneRecordKey(Link& link, const std::string& name) {
 
 std::string KeylessTableRefusal(const Dialect& dialect, const std::string& quoted_name,
                                 bool has_primary_key) {
-  std::string slot = QuoteName(dialect, "Slot");
   return "Table " + quoted_name +
          " has no key that admits one record only, so its first record cannot be stored safely "
          "on a node of a Galera cluster: every node takes writes, and only such a key refuses "
          "the record that another node stores at the same moment. Drop the empty table and make "
          "it anew with 'orvantis-datasource create-table', or add the key with: ALTER TABLE " +
-         quoted_name + " ADD " + slot + " INT NOT NULL DEFAULT 1 " +
-         (has_primary_key ? "UNIQUE" : "PRIMARY KEY") + " CHECK (" + slot + " = 1)";
+         quoted_name + " ADD " +
+         SlotColumnDefinition(QuoteName(dialect, std::string(kSlotColumn)), "INT",
+                              has_primary_key ? "UNIQUE" : "PRIMARY KEY");
 }
 
 }  // namespace orvantis::odbc

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "store/odbc/odbc_cancel.h"
-#include "store/odbc/odbc_time_left.h"
+#include "store/server/run_deadline.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::odbc {
 
@@ -36,8 +37,7 @@ std::string ServerWarnings(const std::vector<Diagnostic>& diagnostics) {
       if (end == std::string::npos) end = diagnostic.message.size();
       std::string line = WithoutLabel(diagnostic.message.substr(start, end - start));
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      // The dialogue ends the message with its own full stop.
-      while (!line.empty() && line.back() == '.') line.pop_back();
+      line = WithoutFullStops(std::move(line));
       if (!line.empty()) text += (text.empty() ? "" : ". ") + line;
       start = end + 1;
     }
@@ -48,7 +48,7 @@ std::string ServerWarnings(const std::vector<Diagnostic>& diagnostics) {
 }  // namespace
 
 void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline,
-                     const char* record) {
+                     std::string_view record) {
   if (!dialect.cancellable_commit) return link.EndTransaction(SQL_COMMIT);
   Statement statement(link);
   SQLRETURN result;
@@ -60,17 +60,13 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
     cancelled = cancel.Finish();
   }
   if (cancelled && !SQL_SUCCEEDED(result)) {
-    throw EDBEngineError("The database server did not answer the commit of " + std::string(record) +
-                         " within " + deadline.LimitText());
+    throw EDBEngineError(CommitNotAnswered(record, deadline));
   }
   statement.Check(result);
   if (result != SQL_SUCCESS_WITH_INFO) return;
   std::string why = ServerWarnings(ReadDiagnostics(SQL_HANDLE_STMT, statement.get()));
   if (why.empty()) return;  // a notice only: a cancel came too late to matter
-  if (cancelled) {
-    why = "No synchronous standby server confirmed " + std::string(record) + " within " +
-          deadline.LimitText() + ": " + why;
-  }
+  if (cancelled) why = NotConfirmed(record, deadline, why);
   throw EDBEngineError(why);
 }
 

@@ -11,9 +11,12 @@
 // server's words.
 #pragma once
 
+#include <string_view>
+
 #include "store/deadline.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_handles.h"
+#include "store/server/confirmation.h"
 
 namespace orvantis::odbc {
 
@@ -21,6 +24,6 @@ namespace orvantis::odbc {
 // or with the server's warning where it answered the commit with one.
 // `record` names what the commit confirms, for the messages.
 void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline,
-                     const char* record = "the new record");
+                     std::string_view record = kNewRecord);
 
 }  // namespace orvantis::odbc

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_create_table.h"
 
+#include "store/guid_table.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
 #include "store/odbc/odbc_table.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::odbc {
 
@@ -44,7 +46,7 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   Link link = Connect(environment, source, services, deadline);
   Dialect dialect = ReadDialect(link);
   if (dialect.query_timeout) link.LimitStatementsTo(deadline);
-  const std::string table = ServerTableName("scid.db");
+  const std::string table = ServerTableName(std::string(kGuidTableFile));
   if (DescribeTable(link, dialect, table).present) {
     throw EDBEngineError("Data source '" + source.name + "' already has a table " + table);
   }
@@ -53,11 +55,11 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   // isolation the driver gives and on every node of a cluster.
   std::string type = BinaryTypeName(link);
   std::string slot_type = IntegerTypeName(link, dialect);
-  std::string slot = QuoteName(dialect, "Slot");
+  const std::string data(kGuidField), slot(kSlotColumn);
   Statement(link).Execute("CREATE TABLE " + QuoteName(dialect, table) + " (" +
-                          QuoteName(dialect, "Data") + " " + type + ", " + slot + " " + slot_type +
-                          " NOT NULL DEFAULT 1 PRIMARY KEY CHECK (" + slot + " = 1))");
-  return table + " (Data " + type + ", key Slot " + slot_type + ")";
+                          QuoteName(dialect, data) + " " + type + ", " +
+                          SlotColumnDefinition(QuoteName(dialect, slot), slot_type) + ")");
+  return table + " (" + data + " " + type + ", key " + slot + " " + slot_type + ")";
 }
 
 }  // namespace orvantis::odbc

@@ -17,13 +17,17 @@
 
 #include <optional>
 
+#include "store/guid_table.h"
 #include "store/odbc/odbc_cluster.h"
 #include "store/odbc/odbc_commit.h"
 #include "store/odbc/odbc_lock_wait.h"
 #include "store/odbc/odbc_table.h"
 #include "store/odbc/odbc_time_left.h"
 #include "store/read_back.h"
+#include "store/read_only_refusal.h"
 #include "store/retried_write.h"
+#include "store/server/confirmation.h"
+#include "store/server/run_deadline.h"
 
 namespace orvantis::odbc {
 
@@ -47,7 +51,10 @@ class OdbcCursor : public RetriedWriteCursor {
         shape_(std::move(shape)),
         lock_wait_(link, dialect.session_lock_wait) {
     for (std::size_t i = 0; i < shape_.fields.size() && !data_; ++i) {
-      if (IsDataField(shape_.fields[i].name) && IsBinaryType(shape_.types[i])) data_ = i;
+      if (SameName(shape_.fields[i].name, std::string(kGuidField)) &&
+          IsBinaryType(shape_.types[i])) {
+        data_ = i;
+      }
     }
     select_ = FirstRecordQuery();
   }
@@ -265,8 +272,7 @@ std::string OdbcCursor::RollBackOrDisconnect() {
 // The table's name as the server quotes it, as the server names it in its own
 // messages.
 std::string OdbcCursor::LockHeldMessage() const {
-  return "Another session holds the table " + QuoteName(dialect_, shape_.name) +
-         " and did not release it within the run's deadline of " + deadline().LimitText();
+  return LockHeld(QuoteName(dialect_, shape_.name), deadline());
 }
 
 void OdbcCursor::RefuseLostLink() const {
@@ -279,7 +285,7 @@ void OdbcCursor::ConfirmKept() {
   writing_ = true;
   try {
     Statement(link_).Execute(dialect_.confirm_mark);
-    CommitConfirmed(link_, dialect_, deadline(), "the stored record");
+    CommitConfirmed(link_, dialect_, deadline(), kStoredRecord);
   } catch (...) {
     RollBack();
     throw;
@@ -307,7 +313,7 @@ bool OdbcCursor::RunAttempt(const std::function<bool()>& attempt) {
     }
     if (IsLockWaitEnded(failure.Diagnostics())) throw EDBEngineError(LockHeldMessage());
     if (IsReadOnlyRefusal(failure.Diagnostics())) {
-      throw EDatabaseError("Cannot modify a read-only dataset");
+      throw ReadOnlyRefusal();
     }
     throw;
   }

@@ -3,32 +3,27 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "runtime/code_page.h"
+#include "store/server/postgresql_states.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::odbc {
 
 namespace {
 
-// A sign by code wherever the driver gives one: the SQLSTATE, and the
-// database's own error number where the SQLSTATE is too broad. Text only where
-// a driver gives nothing else, and then text that no translation changes.
+// A driver's own sign of a meaning, beside PostgreSQL's SQLSTATEs (which
+// psqlODBC passes on, and which the other drivers share where they use the
+// standard's codes): the SQLSTATE, and the database's own error number where
+// the SQLSTATE is too broad. Text only where a driver gives nothing else, and
+// then text that no translation changes.
 struct Sign {
   const char* state;    // nullptr: any SQLSTATE
   long native;          // 0: any error number
   const char* message;  // nullptr: any message; else a part of it
+  FailureMeaning meaning;
 };
-
-bool Shows(const std::vector<Diagnostic>& diagnostics, std::initializer_list<Sign> signs) {
-  return std::any_of(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& diagnostic) {
-    return std::any_of(signs.begin(), signs.end(), [&](const Sign& sign) {
-      return (sign.state == nullptr || diagnostic.state == sign.state) &&
-             (sign.native == 0 || diagnostic.native == sign.native) &&
-             (sign.message == nullptr ||
-              diagnostic.message.find(sign.message) != std::string::npos);
-    });
-  });
-}
 
 // MariaDB's (and MySQL's) error numbers, each with the SQLSTATE that the
 // server gives it: a number alone could be another driver's.
@@ -44,9 +39,67 @@ constexpr long kMariadbTableAccessDenied = 1142;  // ER_TABLEACCESS_DENIED_ERROR
 constexpr long kMariadbReadOnlyServer = 1290;     // ER_OPTION_PREVENTS_STATEMENT, HY000
 // SQLite's messages are never translated: its driver's are told by their text.
 
-std::string WithoutTrailingLineBreaks(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+using M = FailureMeaning;
+constexpr Sign kSigns[] = {
+    // Another run's write won. ODBC's 23000 also stands for a check or a NULL
+    // that a column refused: a duplicate key under it is told by the
+    // database's number. MariaDB's deadlock is also what Galera gives a
+    // write that lost certification to another node's.
+    {nullptr, kMariadbDeadlock, nullptr, M::kWriteConflict},
+    {nullptr, 0, "database is locked", M::kWriteConflict},
+    {"23000", kMariadbDuplicateKey, nullptr, M::kWriteConflict},
+    {"23000", kMariadbDuplicateKeyWithKey, nullptr, M::kWriteConflict},
+    {"23000", kSqlServerDuplicateKey, nullptr, M::kWriteConflict},
+    {"23000", kSqlServerDuplicateIndexKey, nullptr, M::kWriteConflict},
+    {nullptr, 0, "UNIQUE constraint failed", M::kWriteConflict},
+    {"HY000", kMariadbLockWaitTimeout, nullptr, M::kLockWaitEnded},
+    {"42000", kMariadbTableAccessDenied, nullptr, M::kNoPrivilege},
+    {"HY000", kMariadbReadOnlyServer, nullptr, M::kReadOnly},
+    {nullptr, 0, "attempt to write a readonly database", M::kReadOnly},
+    // The connection is gone; psqlODBC may report a lost connection as HY000.
+    {"08S01", 0, nullptr, M::kSessionLost},
+    {"08003", 0, nullptr, M::kSessionLost},
+    {"08006", 0, nullptr, M::kSessionLost},
+    {"HY000", 0, "server closed the connection unexpectedly", M::kSessionLost},
+    {"HY000", 0, "connection dead", M::kSessionLost},
+    {"HY000", 0, "terminating connection due to administrator command", M::kSessionLost},
+    // psqlODBC reports every failed connection as 08001 with libpq's message,
+    // which holds no SQLSTATE. libpq's refusal for want of a password starts
+    // with the name of its function "fe_sendauth:", which no translation
+    // changes; the server's refusal of a password, and its refusals for now
+    // (53300, 57P03), are told by the server's text (a server that translates
+    // its messages gives them in its language: such a refusal for now is then
+    // reported at once).
+    {"08001", 0, "fe_sendauth:", M::kLoginRefused},
+    {"08001", 0, "password authentication failed", M::kLoginRefused},
+    {"08001", 0, "too many clients already", M::kServerFull},
+    {"08001", 0, "remaining connection slots are reserved", M::kServerFull},
+    {"08001", 0, "the database system is starting up", M::kServerNotReady},
+    {"08001", 0, "the database system is shutting down", M::kServerNotReady},
+    {"08001", 0, "the database system is in recovery mode", M::kServerNotReady},
+    {"08001", 0, "the database system is not yet accepting connections", M::kServerNotReady},
+    {"08001", 0, "the database system is not accepting connections", M::kServerNotReady},
+};
+
+bool Matches(const Sign& sign, const Diagnostic& diagnostic) {
+  return (sign.state == nullptr || diagnostic.state == sign.state) &&
+         (sign.native == 0 || diagnostic.native == sign.native) &&
+         (sign.message == nullptr || diagnostic.message.find(sign.message) != std::string::npos);
+}
+
+bool HasMeaning(const Diagnostic& diagnostic, FailureMeaning meaning) {
+  if (PostgresqlMeaning(diagnostic.state, diagnostic.message) == meaning) return true;
+  return std::any_of(std::begin(kSigns), std::end(kSigns), [&](const Sign& sign) {
+    return sign.meaning == meaning && Matches(sign, diagnostic);
+  });
+}
+
+bool Shows(const std::vector<Diagnostic>& diagnostics,
+           std::initializer_list<FailureMeaning> meanings) {
+  return std::any_of(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& diagnostic) {
+    return std::any_of(meanings.begin(), meanings.end(),
+                       [&](FailureMeaning meaning) { return HasMeaning(diagnostic, meaning); });
+  });
 }
 
 }  // namespace
@@ -83,69 +136,28 @@ std::string DiagnosticText(const std::vector<Diagnostic>& diagnostics) {
   return text.empty() ? "The ODBC driver reported a failure without a message" : text;
 }
 
-// MariaDB's refusal (1045) comes as 28000. psqlODBC reports every failed connection as 08001 with
-// libpq's message, which holds no SQLSTATE. libpq's refusal for want of a password starts with the
-// name of its function "fe_sendauth:", which no translation changes; the server's refusal of a
-// password is told by its text.
 bool IsLoginRefused(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"28000", 0, nullptr},
-                             {"28P01", 0, nullptr},
-                             {"08001", 0, "fe_sendauth:"},
-                             {"08001", 0, "password authentication failed"}});
+  return Shows(diagnostics, {FailureMeaning::kLoginRefused});
 }
 
-// ODBC's 23000 also stands for a check or a NULL that a column refused: a
-// duplicate key under it is told by the database's number.
 bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"40001", 0, nullptr},
-                             {"40P01", 0, nullptr},
-                             {nullptr, kMariadbDeadlock, nullptr},
-                             {nullptr, 0, "database is locked"},
-                             {"23505", 0, nullptr},
-                             {"23000", kMariadbDuplicateKey, nullptr},
-                             {"23000", kMariadbDuplicateKeyWithKey, nullptr},
-                             {"23000", kSqlServerDuplicateKey, nullptr},
-                             {"23000", kSqlServerDuplicateIndexKey, nullptr},
-                             {nullptr, 0, "UNIQUE constraint failed"}});
+  return Shows(diagnostics, {FailureMeaning::kWriteConflict});
 }
 
 bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"55P03", 0, nullptr}, {"HY000", kMariadbLockWaitTimeout, nullptr}});
+  return Shows(diagnostics, {FailureMeaning::kLockWaitEnded});
 }
 
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"42501", 0, nullptr},
-                             {"25006", 0, nullptr},
-                             {"42000", kMariadbTableAccessDenied, nullptr},
-                             {"HY000", kMariadbReadOnlyServer, nullptr},
-                             {nullptr, 0, "attempt to write a readonly database"}});
+  return Shows(diagnostics, {FailureMeaning::kReadOnly, FailureMeaning::kNoPrivilege});
 }
 
 bool IsSessionLost(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"08S01", 0, nullptr},
-                             {"08003", 0, nullptr},
-                             {"08006", 0, nullptr},
-                             {"57P01", 0, nullptr},
-                             {"57P02", 0, nullptr},
-                             {"57P03", 0, nullptr},
-                             {"HY000", 0, "server closed the connection unexpectedly"},
-                             {"HY000", 0, "connection dead"},
-                             {"HY000", 0, "terminating connection due to administrator command"}});
+  return Shows(diagnostics, {FailureMeaning::kSessionLost, FailureMeaning::kServerNotReady});
 }
 
-// The server's texts for 53300 and 57P03, as libpq passes them on (a server
-// that translates its messages gives them in its language: such a refusal is
-// then reported at once).
 bool IsLoginRefusedForNow(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {{"53300", 0, nullptr},
-                             {"57P03", 0, nullptr},
-                             {"08001", 0, "too many clients already"},
-                             {"08001", 0, "remaining connection slots are reserved"},
-                             {"08001", 0, "the database system is starting up"},
-                             {"08001", 0, "the database system is shutting down"},
-                             {"08001", 0, "the database system is in recovery mode"},
-                             {"08001", 0, "the database system is not yet accepting connections"},
-                             {"08001", 0, "the database system is not accepting connections"}});
+  return Shows(diagnostics, {FailureMeaning::kServerFull, FailureMeaning::kServerNotReady});
 }
 
 }  // namespace orvantis::odbc

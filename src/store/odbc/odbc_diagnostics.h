@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What an ODBC driver says about a failed call (SQLGetDiagRec), and the signs
 // in it that the engine acts on: a refused login, a lost write conflict, a
-// table that may only be read. Drivers differ in how they say these things;
-// each sign lists what the tested drivers send, by SQLSTATE and error number,
-// so that a server or a client library in another language gives the same.
+// table that may only be read. Drivers differ in how they say these things:
+// PostgreSQL's SQLSTATEs mean what they mean to the libpq engine
+// (store/server/postgresql_states.h), and each driver's own signs (by
+// SQLSTATE and error number, so that a server or a client library in another
+// language gives the same) map into the same meanings.
 #pragma once
 
 #include <string>
@@ -56,7 +58,8 @@ bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics);
 bool IsSessionLost(const std::vector<Diagnostic>& diagnostics);
 
 // A server answered the login and refused it for now: too many clients
-// (53300), or a server that is starting, stopping or recovering (57P03).
+// (53300), or a server that is starting, stopping, recovering or restarting
+// (57P03, 57P01, 57P02), as the PostgreSQL engine takes them.
 // psqlODBC reports every failed login as 08001 with libpq's message, which
 // holds no SQLSTATE: its message is told by the server's text. A connection
 // that no host answers is not one of these.

@@ -3,144 +3,95 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "store/odbc/odbc_cluster.h"
+#include "store/server/postgresql_sql.h"
 
 namespace orvantis::odbc {
 
 namespace {
 
-// The default schema, where the database's SQL can tell it, and in a second
-// column whether the server takes writes at all where it can tell that in the
-// same query. Elsewhere the user's name is the default schema, as ODBC drivers
-// commonly take it.
-struct SchemaQuery {
-  const char* dbms;  // a prefix of SQL_DBMS_NAME
-  const char* sql;
-};
-constexpr SchemaQuery kSchemaQueries[] = {
-    {"PostgreSQL",
-     "SELECT current_schema(), CASE WHEN pg_is_in_recovery() "
-     "OR current_setting('transaction_read_only') = 'on' THEN 'Y' ELSE 'N' END"},
-    {"Microsoft SQL Server", "SELECT SCHEMA_NAME()"},
-    {"DB2", "VALUES CURRENT SCHEMA"},
-    {"Oracle", "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"},
-};
-
-// Statements that take the write lock before the write reads.
-struct WriteLock {
-  const char* dbms;
-  const char* sql;
-};
-constexpr WriteLock kWriteLocks[] = {
-    {"SQLite", "DELETE FROM %s WHERE 1 = 0"},
+// What the engine asks of each DBMS beyond ODBC, one row per DBMS (its name
+// a prefix of SQL_DBMS_NAME); a DBMS without a row gets ODBC alone.
+struct DbmsRow {
+  const char* dbms = "";
+  // The default schema, where the database's SQL can tell it, and in a second
+  // column whether the server takes writes at all where it can tell that in
+  // the same query. Elsewhere the user's name is the default schema, as ODBC
+  // drivers commonly take it.
+  std::string schema_query = {};
+  std::string write_lock = {};         // Dialect::write_lock
+  std::string write_settings = {};     // Dialect::write_settings
+  std::string confirm_mark = {};       // Dialect::confirm_mark
+  std::string session_lock_wait = {};  // Dialect::session_lock_wait
+  // The statement that sets the serializable level for one transaction:
+  // PostgreSQL's is the transaction's first statement, MariaDB's comes
+  // before the transaction's first statement (the next transaction only).
+  std::string transaction_isolation = {};
+  // Dialect::table_schema: PostgreSQL along the search path (to_regclass
+  // resolves as a statement would); SQL Server in the user's default schema,
+  // then in dbo.
+  std::string table_schema = {};
+  bool cancellable_commit = false;  // Dialect::cancellable_commit
 };
 
-// The write's settings for its own transaction (Dialect::write_settings). The
-// commit waits at least for the synchronous standbys to flush the record
-// (`on`) where the server or the role relaxed that; the stricter
-// `remote_apply` stays.
-struct WriteSettings {
-  const char* dbms;
-  const char* sql;
-};
-constexpr WriteSettings kWriteSettings[] = {
-    {"PostgreSQL",
-     "SELECT CASE WHEN current_setting('synchronous_commit', true) "
-     "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
-     "CASE WHEN current_setting('lock_timeout', true) IS NOT NULL "
-     "THEN set_config('lock_timeout', ?, true) END"},
-};
+constexpr const char* kSerializable = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
 
-// Dialect::confirm_mark: a logical message (seen only by logical decoding,
-// under the program's own prefix; every role may send one, also read-only)
-// whose commit waits for the synchronous standbys up to its own position, past
-// the record's commit; made only on a primary that names synchronous standbys,
-// with the commit at least as durable as `on`. Elsewhere the transaction
-// writes nothing and its commit waits for nothing.
-constexpr WriteSettings kConfirmMarks[] = {
-    {"PostgreSQL",
-     "SELECT CASE WHEN current_setting('synchronous_commit', true) "
-     "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
-     "CASE WHEN NOT pg_catalog.pg_is_in_recovery() AND "
-     "coalesce(current_setting('synchronous_standby_names', true), '') <> '' "
-     "THEN pg_catalog.pg_logical_emit_message(true, 'orvantis-guid', ''::text) END"},
-};
-
-// The session's bound of a lock wait (Dialect::session_lock_wait).
-struct SessionLockWait {
-  const char* dbms;
-  const char* variable;
-};
-constexpr SessionLockWait kSessionLockWaits[] = {
-    {"MariaDB", "innodb_lock_wait_timeout"},
-    {"MySQL", "innodb_lock_wait_timeout"},
-};
-
-// The statement that sets the serializable level for one transaction.
-struct TransactionIsolation {
-  const char* dbms;
-  const char* sql;
-};
-constexpr TransactionIsolation kTransactionIsolations[] = {
-    // The transaction's first statement.
-    {"PostgreSQL", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"},
-    // Before the transaction's first statement: the next transaction only.
-    {"MariaDB", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"},
-    {"MySQL", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"},
-};
-
-// Where the server finds an unqualified table name: PostgreSQL along the
-// search path (to_regclass resolves as a statement would); SQL Server in the
-// user's default schema, then in dbo.
-struct TableSchema {
-  const char* dbms;
-  const char* sql;
-};
-constexpr TableSchema kTableSchemas[] = {
-    {"PostgreSQL",
-     "SELECT n.nspname FROM pg_catalog.pg_class c "
-     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-     "WHERE c.oid = pg_catalog.to_regclass(?)"},
-    {"Microsoft SQL Server",
-     "SELECT TOP 1 s.name FROM sys.schemas s "
-     "WHERE OBJECT_ID(QUOTENAME(s.name) + '.' + ?) IS NOT NULL "
-     "AND s.name IN (SCHEMA_NAME(), 'dbo') "
-     "ORDER BY CASE WHEN s.name = SCHEMA_NAME() THEN 0 ELSE 1 END"},
-};
+std::vector<DbmsRow> DbmsRows() {
+  return {
+      {.dbms = "PostgreSQL",
+       .schema_query = "SELECT current_schema(), CASE WHEN pg_is_in_recovery() "
+                       "OR current_setting('transaction_read_only') = 'on' THEN 'Y' ELSE 'N' END",
+       .write_settings = WriteSettings("?"),
+       .confirm_mark = ConfirmMark(),
+       .transaction_isolation = kSerializable,
+       .table_schema = "SELECT n.nspname FROM pg_catalog.pg_class c "
+                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE c.oid = pg_catalog.to_regclass(?)",
+       .cancellable_commit = true},
+      {.dbms = "Microsoft SQL Server",
+       .schema_query = "SELECT SCHEMA_NAME()",
+       .table_schema = "SELECT TOP 1 s.name FROM sys.schemas s "
+                       "WHERE OBJECT_ID(QUOTENAME(s.name) + '.' + ?) IS NOT NULL "
+                       "AND s.name IN (SCHEMA_NAME(), 'dbo') "
+                       "ORDER BY CASE WHEN s.name = SCHEMA_NAME() THEN 0 ELSE 1 END"},
+      {.dbms = "DB2", .schema_query = "VALUES CURRENT SCHEMA"},
+      {.dbms = "Oracle",
+       .schema_query = "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"},
+      {.dbms = "SQLite", .write_lock = "DELETE FROM %s WHERE 1 = 0"},
+      {.dbms = "MariaDB",
+       .session_lock_wait = "innodb_lock_wait_timeout",
+       .transaction_isolation = kSerializable},
+      {.dbms = "MySQL",
+       .session_lock_wait = "innodb_lock_wait_timeout",
+       .transaction_isolation = kSerializable},
+  };
+}
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The DBMS's row; an empty one for a DBMS without a row.
+DbmsRow RowFor(const std::string& dbms) {
+  for (DbmsRow& row : DbmsRows()) {
+    if (StartsWith(dbms, row.dbms)) return std::move(row);
+  }
+  return DbmsRow{.dbms = ""};
+}
+
 // The default schema, and whether the server said that it takes no writes.
-std::pair<std::string, bool> DefaultSchema(Link& link, const std::string& dbms) {
-  for (const SchemaQuery& query : kSchemaQueries) {
-    if (!StartsWith(dbms, query.dbms)) continue;
-    Statement statement(link);
-    statement.Execute(query.sql);
-    if (!statement.Fetch()) return {"", false};
-    std::string schema = statement.Text(1).value_or("");
-    SQLSMALLINT columns = 0;
-    statement.Check(SQLNumResultCols(statement.get(), &columns));
-    bool read_only = columns > 1 && statement.Text(2).value_or("N") == "Y";
-    return {schema, read_only};
-  }
-  return {link.InfoText(SQL_USER_NAME), false};
-}
-
-template <typename Entry, std::size_t N>
-const Entry* EntryFor(const Entry (&entries)[N], const std::string& dbms) {
-  for (const Entry& entry : entries) {
-    if (StartsWith(dbms, entry.dbms)) return &entry;
-  }
-  return nullptr;
-}
-
-template <typename Entry, std::size_t N>
-std::string ForDbms(const Entry (&entries)[N], const std::string& dbms) {
-  const Entry* entry = EntryFor(entries, dbms);
-  return entry != nullptr ? entry->sql : "";
+std::pair<std::string, bool> DefaultSchema(Link& link, const DbmsRow& row) {
+  if (row.schema_query.empty()) return {link.InfoText(SQL_USER_NAME), false};
+  Statement statement(link);
+  statement.Execute(row.schema_query);
+  if (!statement.Fetch()) return {"", false};
+  std::string schema = statement.Text(1).value_or("");
+  SQLSMALLINT columns = 0;
+  statement.Check(SQLNumResultCols(statement.get(), &columns));
+  bool read_only = columns > 1 && statement.Text(2).value_or("N") == "Y";
+  return {schema, read_only};
 }
 
 std::string OctetLength(const Link& link) {
@@ -169,6 +120,7 @@ SQLUINTEGER StrongestIsolation(SQLUINTEGER offered) {
 Dialect ReadDialect(Link& link) {
   Dialect dialect;
   dialect.dbms = link.InfoText(SQL_DBMS_NAME);
+  const DbmsRow row = RowFor(dialect.dbms);
   dialect.quote = link.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
   if (dialect.quote == " ") dialect.quote.clear();
   dialect.escape = link.InfoText(SQL_SEARCH_PATTERN_ESCAPE);
@@ -178,24 +130,22 @@ Dialect ReadDialect(Link& link) {
   dialect.uses_schemas = (link.InfoMask(SQL_SCHEMA_USAGE) & SQL_SU_DML_STATEMENTS) != 0;
   dialect.read_only = link.InfoText(SQL_DATA_SOURCE_READ_ONLY) == "Y";
   if (dialect.uses_schemas) {
-    auto [schema, server_read_only] = DefaultSchema(link, dialect.dbms);
+    auto [schema, server_read_only] = DefaultSchema(link, row);
     dialect.schema = std::move(schema);
     dialect.read_only = dialect.read_only || server_read_only;
-    dialect.table_schema = ForDbms(kTableSchemas, dialect.dbms);
+    dialect.table_schema = row.table_schema;
   }
   dialect.has_transactions = link.InfoShort(SQL_TXN_CAPABLE) != SQL_TC_NONE;
   dialect.isolation = StrongestIsolation(link.InfoMask(SQL_TXN_ISOLATION_OPTION));
   dialect.octet_length = OctetLength(link);
-  dialect.write_lock = ForDbms(kWriteLocks, dialect.dbms);
-  dialect.write_settings = ForDbms(kWriteSettings, dialect.dbms);
-  dialect.confirm_mark = ForDbms(kConfirmMarks, dialect.dbms);
-  if (const SessionLockWait* lock_wait = EntryFor(kSessionLockWaits, dialect.dbms)) {
-    dialect.session_lock_wait = lock_wait->variable;
-  }
-  dialect.cancellable_commit = StartsWith(dialect.dbms, "PostgreSQL");
+  dialect.write_lock = row.write_lock;
+  dialect.write_settings = row.write_settings;
+  dialect.confirm_mark = row.confirm_mark;
+  dialect.session_lock_wait = row.session_lock_wait;
+  dialect.cancellable_commit = row.cancellable_commit;
   dialect.query_timeout = dialect.write_settings.empty() && dialect.session_lock_wait.empty();
   if (dialect.isolation == SQL_TXN_SERIALIZABLE) {
-    dialect.transaction_isolation = ForDbms(kTransactionIsolations, dialect.dbms);
+    dialect.transaction_isolation = row.transaction_isolation;
   }
   ReadClusterTraits(link, &dialect);
   return dialect;

@@ -37,9 +37,10 @@ struct Dialect {
   // Run at the start of the first write, with one text parameter: the
   // milliseconds that the write may wait for another session's lock. Its
   // commit is then at least as durable as the server's own rule where a setting
-  // relaxed it, and a lock wait ends with the server's failure (55P03) before
-  // the deadline; both for the write's transaction alone. "" where the database
-  // has no such settings.
+  // relaxed it, a lock wait ends with the server's failure (55P03) before
+  // the deadline, and a read in storage order starts at the table's start;
+  // all for the write's transaction alone (store/server/postgresql_sql.h).
+  // "" where the database has no such settings.
   std::string write_settings;
   // The setting that bounds a lock wait where the database bounds it only for a
   // session or a statement (MariaDB: innodb_lock_wait_timeout, in whole

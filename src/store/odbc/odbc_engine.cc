@@ -9,18 +9,13 @@
 #include "store/odbc/odbc_login.h"
 #include "store/odbc/odbc_table.h"
 #include "store/retry.h"
+#include "store/server/reconnecting.h"
+#include "store/server/run_deadline.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::odbc {
 
 namespace {
-
-// The run's deadline, which tells the prompts what the run waits for (a write
-// tried again after collisions).
-Deadline RunDeadline(const DataSource& source, const EngineServices& services) {
-  Deadline deadline(source.deadline);
-  deadline.TellWaitsTo(services.prompts);
-  return deadline;
-}
 
 // A session that the server ended or that was lost (a cluster changing hands)
 // is opened again, and the step that failed runs again on it, within the
@@ -51,16 +46,17 @@ class OdbcConnection : public Connection {
  private:
   template <typename Step>
   std::invoke_result_t<Step> Reconnecting(Step step) {
-    return TryUntilDeadline(deadline_, [&] {
-      if (lost_) Reconnect();
-      try {
-        return step();
-      } catch (const Failure& failure) {
-        if (!IsSessionLost(failure.Diagnostics())) throw;
-        lost_ = true;
-        throw PassingFailure(failure.Message());
-      }
-    });
+    return orvantis::Reconnecting(
+        deadline_, [&] { return lost_; }, [&] { Reconnect(); },
+        [&] {
+          try {
+            return step();
+          } catch (const Failure& failure) {
+            if (!IsSessionLost(failure.Diagnostics())) throw;
+            lost_ = true;
+            throw PassingFailure(failure.Message());
+          }
+        });
   }
 
   // Replaces the link in place: the cursor's reference to it stays good.

@@ -7,6 +7,7 @@
 #include "store/odbc/odbc_data_sources.h"
 #include "store/odbc/odbc_time_left.h"
 #include "store/retry.h"
+#include "store/server/login.h"
 
 namespace orvantis::odbc {
 
@@ -96,13 +97,7 @@ Link Connect(const Environment& environment, const DataSource& source,
   if (!IsLoginRefused(*refused)) throw Failure(*refused);
   // The driver wants a password that nothing supplied: the login prompt, once.
   Secret password;
-  const auto asked = Deadline::Clock::now();
-  bool answered = services.prompts != nullptr &&
-                  services.prompts->AskLoginPassword(source.name, PromptUser(source), &password);
-  deadline.Pause(Deadline::Clock::now() - asked);
-  if (!answered || password.empty()) {
-    throw EDatabaseError("Cannot connect to database '" + source.name + "'");
-  }
+  AskLoginOnce(source, services, PromptUser(source), deadline, &password);
   Link second(environment);
   SecretText with_password(connection, password);
   password.Wipe();

@@ -2,10 +2,10 @@
 #include "store/odbc/odbc_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
-#include <string_view>
+
+#include "store/server/server_text.h"
 
 namespace orvantis::odbc {
 
@@ -180,22 +180,8 @@ std::string PrimaryKeyOrder(Link& link, const Dialect& dialect, const Found& tab
 
 }  // namespace
 
-std::string ServerTableName(const std::string& table_name) {
-  std::string::size_type dot = table_name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
-}
-
 bool IsBinaryType(SQLSMALLINT type) {
   return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
-}
-
-bool IsDataField(const std::string& name) {
-  constexpr std::string_view kData = "data";
-  if (name.size() != kData.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != kData[i]) return false;
-  }
-  return true;
 }
 
 TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name) {

@@ -24,13 +24,7 @@ struct TableShape {
   std::string order_by;            // the primary key's columns, or "" for storage order
 };
 
-// "scid.db" names the table scid: a server has no file types.
-std::string ServerTableName(const std::string& table_name);
-
 bool IsBinaryType(SQLSMALLINT type);
-
-// The field that holds the GUID: "Data" without regard to case.
-bool IsDataField(const std::string& name);
 
 // Looks the table up with SQLTables in the default catalog, in the schema where
 // the server finds the name unqualified (where the dialect can ask, else the

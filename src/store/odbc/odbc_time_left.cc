@@ -10,12 +10,4 @@ SQLULEN TimeoutSeconds(std::chrono::milliseconds left) {
   return static_cast<SQLULEN>(std::max<decltype(seconds)>(seconds, 1));
 }
 
-std::chrono::milliseconds CancelReserve(const Deadline& deadline) {
-  return std::min(deadline.limit() / 5, std::chrono::milliseconds(2000));
-}
-
-std::chrono::milliseconds LockWait(const Deadline& deadline) {
-  return std::max(deadline.Left() - CancelReserve(deadline), std::chrono::milliseconds(1));
-}
-
 }  // namespace orvantis::odbc

@@ -462,7 +462,7 @@ void ParadoxCursor::Append(std::size_t field, const Binary16& guid) {
 }
 
 bool ParadoxCursor::Commit() {
-  if (!patch_) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (!patch_) throw EDBEngineError("No record was appended to commit");
   ApplyPatch(fd(), *patch_, path_);
   patch_.reset();
   first_record_ = std::move(new_record_);

@@ -9,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "runtime/exception.h"
 #include "store/retry.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::postgresql {
 
@@ -103,9 +105,7 @@ void Warnings::Receive(void* self, const PGresult* notice) noexcept {
     std::string text = Field(notice, PG_DIAG_MESSAGE_PRIMARY);
     std::string detail = Field(notice, PG_DIAG_MESSAGE_DETAIL);
     if (!detail.empty()) text += (text.empty() ? "" : ". ") + detail;
-    // The dialogue ends the message with its own full stop.
-    while (!text.empty() && text.back() == '.') text.pop_back();
-    warnings->text_ += (warnings->text_.empty() ? "" : ". ") + text;
+    warnings->text_ += (warnings->text_.empty() ? "" : ". ") + WithoutFullStops(std::move(text));
   } catch (...) {
     warnings->text_ = "The database server warned at the commit";
   }

@@ -18,52 +18,18 @@
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/read_back.h"
+#include "store/read_only_refusal.h"
 #include "store/retried_write.h"
 #include "store/retry.h"
+#include "store/server/confirmation.h"
+#include "store/server/postgresql_sql.h"
+#include "store/server/postgresql_states.h"
+#include "store/server/run_deadline.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::postgresql {
 
 namespace {
-
-// The first record's commit is at least as durable as `on` (it waits for the
-// synchronous standbys to flush it, where there are any), even where the server
-// or the role relaxed it; `remote_apply`, stricter, stays. Synchronized scans
-// are off for the read. A wait for another session's lock ends, with the
-// server's failure 55P03, before the run's deadline ($1 milliseconds). All
-// only for the transaction, and only where the server has the settings.
-constexpr const char* kWriteSettings =
-    "SELECT CASE WHEN current_setting('synchronous_commit', true) "
-    "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END, "
-    "CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
-    "THEN set_config('synchronize_seqscans', 'off', true) END, "
-    "CASE WHEN current_setting('lock_timeout', true) IS NOT NULL "
-    "THEN set_config('lock_timeout', $1, true) END";
-// A record that a primary with synchronous standbys shows may be committed on
-// it alone: it shows a locally committed record before its standbys confirm
-// it (a commit whose wait was cancelled, or that a primary cut off from its
-// cluster holds), and a failover may lose it. A transaction that writes WAL
-// waits at its commit for the standbys to reach its own position, which lies
-// past the record's commit: a logical message (seen only by logical decoding,
-// under a prefix of the program's own) is such a write that every role may
-// make, also in a read-only transaction. A standby makes none: it shows what
-// it has replayed.
-constexpr const char* kConfirmSettings =
-    "SELECT CASE WHEN current_setting('synchronous_commit', true) "
-    "IN ('off', 'local', 'remote_write') THEN set_config('synchronous_commit', 'on', true) END";
-constexpr const char* kConfirmMark =
-    "SELECT CASE WHEN NOT pg_catalog.pg_is_in_recovery() THEN "
-    "pg_catalog.pg_logical_emit_message(true, 'orvantis-guid', ''::text) END";
-
-constexpr const char* kScanFromStart =
-    "SELECT CASE WHEN current_setting('synchronize_seqscans', true) IS NOT NULL "
-    "THEN set_config('synchronize_seqscans', 'off', true) END";
-
-// What a wait that may need a cancel (the commit's, for its synchronous
-// standbys) leaves of the deadline for the cancel and the server's answer to
-// it: a fifth of the deadline, up to 2 s.
-std::chrono::milliseconds CancelReserve(const Deadline& deadline) {
-  return std::min(deadline.limit() / 5, std::chrono::milliseconds(2000));
-}
 
 std::uint32_t BigEndian32(const char* bytes) {
   std::uint32_t value;
@@ -80,22 +46,23 @@ class DemotedServer : public PassingFailure {
 ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& shape,
                      const Deadline& deadline) {
   if (Succeeded(result.get())) return result;
-  std::string state = SqlState(result.get());
   std::string message = ErrorText(result.get(), connection);
-  // A serialization failure, a deadlock, or a key that refuses a second record
-  // (at the insert, or at the commit where the key is deferred): another run's
-  // transaction won.
-  if (state == "40001" || state == "40P01" || state == "23505") throw WriteConflict(message);
-  // The table was described as writable: a server that now refuses the write
-  // as read-only was made a standby since (a cluster changing hands), and the
-  // write goes on to the new primary.
-  if (state == "25006") throw DemotedServer("Cannot modify a read-only dataset");
-  if (state == "55P03") {
-    throw EDBEngineError("Another session holds the table " + shape.quoted_name +
-                         " and did not release it within the run's deadline of " +
-                         deadline.LimitText());
+  switch (PostgresqlMeaning(SqlState(result.get()), message)) {
+    // A serialization failure, a deadlock, or a key that refuses a second
+    // record (at the insert, or at the commit where the key is deferred):
+    // another run's transaction won.
+    case FailureMeaning::kWriteConflict:
+      throw WriteConflict(message);
+    // The table was described as writable: a server that now refuses the
+    // write as read-only was made a standby since (a cluster changing hands),
+    // and the write goes on to the new primary.
+    case FailureMeaning::kReadOnly:
+      throw DemotedServer(ReadOnlyRefusal().Message());
+    case FailureMeaning::kLockWaitEnded:
+      throw EDBEngineError(LockHeld(shape.quoted_name, deadline));
+    default:
+      FailWith(result.get(), connection);
   }
-  FailWith(result.get(), connection);
 }
 
 // The first record's write, from the look before the insert to the commit.
@@ -161,7 +128,7 @@ class PostgresqlCursor : public RetriedWriteCursor {
   void ConfirmKept();
   void Begin();
   void KeepOnlyWhatWasWritten(const NewRecord& record);
-  void CommitConfirmed(const char* record = "the new record");
+  void CommitConfirmed(std::string_view record = kNewRecord);
 
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
                     Format format = Format::kText) {
@@ -190,8 +157,8 @@ bool PostgresqlCursor::StartWrite() {
   ReadFirstRecord();
   if (!has_record_) return true;
   if (shape_.synchronous_standbys) {
-    Step(kConfirmMark);
-    CommitConfirmed("the stored record");
+    Step(ConfirmMark());
+    CommitConfirmed(kStoredRecord);
   } else {
     RollBack();
   }
@@ -250,24 +217,22 @@ void PostgresqlCursor::Redescribe() {
     throw EDBEngineError("relation \"" + ServerTableName(table_name_) +
                          "\" does not exist on the primary server");
   }
-  if (shape.read_only) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (shape.read_only) throw ReadOnlyRefusal();
   shape_ = std::move(shape);
   select_ = FirstRecordQuery(connection_, shape_);
 }
 
 void PostgresqlCursor::ConfirmKept() {
   if (!shape_.synchronous_standbys) return;
-  std::vector<ResultHandle> results = RunTogether(
-      connection_, deadline(), {{"BEGIN", {}}, {kConfirmSettings, {}}, {kConfirmMark, {}}});
+  std::vector<ResultHandle> results =
+      RunTogether(connection_, deadline(), {{"BEGIN", {}}, {ConfirmMark(), {}}});
   for (ResultHandle& result : results) Checked(std::move(result), connection_, shape_, deadline());
-  CommitConfirmed("the stored record");
+  CommitConfirmed(kStoredRecord);
 }
 
 void PostgresqlCursor::Begin() {
   Step("BEGIN ISOLATION LEVEL SERIALIZABLE");
-  auto lock_wait =
-      std::max(deadline().Left() - CancelReserve(deadline()), std::chrono::milliseconds(1));
-  Step(kWriteSettings, {{std::to_string(lock_wait.count())}});
+  Step(WriteSettings("$1"), {{std::to_string(LockWait(deadline()).count())}});
 }
 
 void PostgresqlCursor::Insert(const NewRecord& record) {
@@ -297,7 +262,7 @@ void PostgresqlCursor::KeepOnlyWhatWasWritten(const NewRecord& record) {
 // a failover could lose it: not a success. The wait is cancelled in time for
 // the server's answer to come by the deadline; a server that does not answer
 // even then leaves the connection busy, and it is closed unread.
-void PostgresqlCursor::CommitConfirmed(const char* record) {
+void PostgresqlCursor::CommitConfirmed(std::string_view record) {
   Warnings warnings(connection_);
   if (PQsendQuery(connection_, "COMMIT") != 1) FailWithConnection(connection_);
   const auto start = Deadline::Clock::now();
@@ -306,14 +271,13 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   bool waited_too_long =
       !AwaitAnswer(connection_, std::min(until, start + std::chrono::seconds(1)));
   if (waited_too_long) {
-    deadline().Waiting(std::string("a synchronous standby server to confirm ") + record, start);
+    deadline().Waiting(ConfirmationWait(record), start);
     waited_too_long = !AwaitAnswer(connection_, until);
   }
   if (waited_too_long) {
     CancelWithin(connection_, deadline().Left() / 2);
     if (!AwaitAnswer(connection_, deadline().at())) {
-      throw DeadlinePassed("The database server did not answer the commit of " +
-                           std::string(record) + " within " + deadline().LimitText());
+      throw DeadlinePassed(CommitNotAnswered(record, deadline()));
     }
   }
   ResultHandle result = Checked(LastResult(connection_), connection_, shape_, deadline());
@@ -322,10 +286,7 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
     throw EDBEngineError("The database server rolled the new record back");
   }
   std::string why = warnings.text();
-  if (waited_too_long) {
-    why = "No synchronous standby server confirmed " + std::string(record) + " within " +
-          deadline().LimitText() + (why.empty() ? std::string() : ": " + why);
-  }
+  if (waited_too_long) why = NotConfirmed(record, deadline(), why);
   if (!why.empty()) throw EDBEngineError(why);
 }
 
@@ -349,7 +310,7 @@ void PostgresqlCursor::ReadFirstRecord() {
   // Outside the write: the setting and the read in one transaction.
   std::vector<ResultHandle> results =
       RunTogether(connection_, deadline(),
-                  {{kScanFromStart, {}, Format::kText}, {select_, {}, Format::kBinary}});
+                  {{ScanFromStart(), {}, Format::kText}, {select_, {}, Format::kBinary}});
   Checked(std::move(results[0]), connection_, shape_, deadline());
   ResultHandle result = Checked(std::move(results[1]), connection_, shape_, deadline());
   TakeFirstRecord(result.get());

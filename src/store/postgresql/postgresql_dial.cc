@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,8 @@
 
 #include "runtime/exception.h"
 #include "store/retry.h"
+#include "store/server/postgresql_states.h"
+#include "store/server/verbose_message.h"
 
 namespace orvantis::postgresql {
 
@@ -54,30 +55,10 @@ bool AwaitSocket(int socket, PostgresPollingStatusType wanted, Clock::time_point
   }
 }
 
-// The SQLSTATEs in a verbose message: "SEVERITY:  NNNNN: " (the severity may
-// be translated; the code never is), one per server that refused.
-std::vector<std::string> Codes(const std::string& message) {
-  std::vector<std::string> codes;
-  for (std::size_t at = message.find(":  "); at != std::string::npos;
-       at = message.find(":  ", at + 1)) {
-    std::size_t code = at + 3;
-    if (code + 7 > message.size() || message.compare(code + 5, 2, ": ") != 0) continue;
-    bool is_code = true;
-    for (std::size_t i = code; i < code + 5; ++i) {
-      is_code = is_code && (std::isdigit(static_cast<unsigned char>(message[i])) ||
-                            std::isupper(static_cast<unsigned char>(message[i])));
-    }
-    if (is_code) codes.push_back(message.substr(code, 5));
-  }
-  return codes;
-}
-
+// A refusal that passes: the server is full, or not ready for now.
 bool PassingCode(const std::string& code, const std::string& message) {
-  // pgbouncer, full, answers with the protocol violation's code, which is also
-  // that of a real protocol error: only its own words (it has no other
-  // language) make it a refusal for now.
-  if (code == "08P01") return message.find("no more connections allowed") != std::string::npos;
-  return code == "53300" || code == "57P03" || code == "57P01" || code == "57P02";
+  FailureMeaning meaning = PostgresqlMeaning(code, message);
+  return meaning == FailureMeaning::kServerFull || meaning == FailureMeaning::kServerNotReady;
 }
 
 Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
@@ -195,7 +176,7 @@ Dialled Dial(const char* const* keywords, const char* const* values, const Deadl
 }
 
 bool RefusedForNow(const std::string& verbose_message, bool answered) {
-  std::vector<std::string> codes = Codes(verbose_message);
+  std::vector<std::string> codes = SqlStatesIn(verbose_message);
   for (const std::string& code : codes) {
     if (!PassingCode(code, verbose_message)) return false;
   }

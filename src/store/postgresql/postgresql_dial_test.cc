@@ -6,6 +6,7 @@
 
 #include "store/postgresql/postgresql_dial.h"
 #include "store/postgresql/postgresql_result.h"
+#include "store/server/verbose_message.h"
 
 namespace orvantis::postgresql {
 namespace {

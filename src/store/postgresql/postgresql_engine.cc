@@ -14,17 +14,13 @@
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/retry.h"
+#include "store/server/reconnecting.h"
+#include "store/server/run_deadline.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::postgresql {
 
 namespace {
-
-// The run's deadline, which tells the prompts what the run waits for.
-Deadline RunDeadline(const DataSource& source, const EngineServices& services) {
-  Deadline deadline(source.deadline);
-  deadline.TellWaitsTo(services.prompts);
-  return deadline;
-}
 
 // A session that the server ended or that was lost (a cluster changing
 // hands) is opened again, and the step that failed runs again on it, within
@@ -53,13 +49,13 @@ class PostgresqlConnection : public Connection {
  private:
   template <typename Step>
   std::invoke_result_t<Step> Reconnecting(Step step) {
-    return TryUntilDeadline(deadline_, [&] {
-      if (!Usable(connection_.get())) {
-        described_.reset();
-        connection_ = Connect(source_, services_, deadline_, Session::kAny, &typed_password_);
-      }
-      return step();
-    });
+    return orvantis::Reconnecting(
+        deadline_, [&] { return !Usable(connection_.get()); },
+        [&] {
+          described_.reset();
+          connection_ = Connect(source_, services_, deadline_, Session::kAny, &typed_password_);
+        },
+        step);
   }
 
   std::unique_ptr<Cursor> Open(const std::string& table_name) {

@@ -13,6 +13,9 @@
 #include "runtime/secret.h"
 #include "store/postgresql/postgresql_dial.h"
 #include "store/retry.h"
+#include "store/server/login.h"
+#include "store/server/server_text.h"
+#include "store/server/verbose_message.h"
 
 namespace orvantis::postgresql {
 
@@ -100,8 +103,7 @@ Dialled ConnectWith(const DataSource& source, const Secret* password, Session se
 // wants a password is left to the login prompt.
 // Why a connection failed, as a person reads it.
 std::string Why(const Dialled& dialled) {
-  std::string text = WithoutCodes(dialled.message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string text = WithoutTrailingLineBreaks(WithoutCodes(dialled.message));
   return text.empty() ? "The database server did not answer" : text;
 }
 
@@ -175,15 +177,7 @@ ConnectionHandle Connect(const DataSource& source, const EngineServices& service
   if (password.empty()) {
     std::string user = PromptUser(source, connection.get());
     connection.reset();
-    // A person answers the prompt: the time it takes is not the server's.
-    const auto asked = Deadline::Clock::now();
-    bool answered = services.prompts != nullptr &&
-                    services.prompts->AskLoginPassword(source.name, user, &password);
-    deadline.Pause(Deadline::Clock::now() - asked);
-    if (!answered || password.empty()) {
-      password.Wipe();
-      throw EDatabaseError("Cannot connect to database '" + source.name + "'");
-    }
+    AskLoginOnce(source, services, user, deadline, &password);
   }
   dialled = ConnectPatiently(source, &password, session, deadline);
   prompted.Wipe();

@@ -66,9 +66,6 @@ std::string ErrorText(const PGresult* result, const PGconn* connection);
 // without the SQLSTATEs and the places in the server's source that a verbose
 // connection's messages carry.
 std::string ConnectionErrorText(const PGconn* connection);
-// `message` (libpq's, at the verbose setting) without the SQLSTATEs and
-// source places, as a person reads it.
-std::string WithoutCodes(const std::string& message);
 
 // The failure of a statement whose result is `result` (null: none came), as
 // the engine raises it. A session that the server ended because it is being

@@ -8,6 +8,9 @@
 
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_pipeline.h"
+#include "store/server/postgresql_sql.h"
+#include "store/server/postgresql_states.h"
+#include "store/server/server_text.h"
 
 namespace orvantis::postgresql {
 
@@ -32,10 +35,7 @@ std::string InRecovery(int server_version) {
 // And whether the server waits for synchronous standbys (a standby may carry
 // the setting too, unused).
 std::string SettingsQuery(int server_version) {
-  std::string synchronous =
-      server_version >= 90600
-          ? "coalesce(current_setting('synchronous_standby_names', true), '') <> ''"
-          : "false";
+  std::string synchronous = server_version >= 90600 ? NamesSynchronousStandbys() : "false";
   return "SELECT " + InRecovery(server_version) + ", " + synchronous;
 }
 
@@ -216,7 +216,9 @@ Statement DescriptionOf(const std::string& quoted) {
 bool Present(PGconn* connection, const Deadline& deadline, const std::string& name,
              const PGresult* description) {
   if (Succeeded(description)) return true;
-  if (SqlState(description) != "42P01") FailWith(description, connection);
+  if (PostgresqlMeaning(SqlState(description)) != FailureMeaning::kUndefinedTable) {
+    FailWith(description, connection);
+  }
   RefuseHiddenTable(connection, deadline, name);
   return false;
 }
@@ -262,11 +264,6 @@ std::optional<ReadAhead> FirstOf(const PGresult* records) {
 }
 
 }  // namespace
-
-std::string ServerTableName(const std::string& table_name) {
-  std::string::size_type dot = table_name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? table_name : table_name.substr(0, dot);
-}
 
 TableShape DescribeTable(PGconn* connection, const Deadline& deadline,
                          const std::string& table_name, int server_version) {

@@ -33,9 +33,6 @@ struct TableShape {
   std::string order_by;        // the primary key's columns, or "" for storage order
 };
 
-// "scid.db" names the table scid: a server has no file types.
-std::string ServerTableName(const std::string& table_name);
-
 // Looks the table up in the connection's search path. Absent only when the name
 // finds nothing; every error of the server is a failure. `server_version` as
 // PQserverVersion gives it chooses the catalog columns: 0 asks the connection.

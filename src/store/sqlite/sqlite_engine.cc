@@ -10,7 +10,9 @@
 
 #include "runtime/exception.h"
 #include "store/file_system.h"
+#include "store/guid_table.h"
 #include "store/read_back.h"
+#include "store/read_only_refusal.h"
 
 namespace orvantis::sqlite {
 
@@ -32,8 +34,7 @@ std::string QuoteIdentifier(const std::string& name) {
 std::string TableNameOf(const std::string& path) {
   // The system's separators: '\' as well on Windows.
   std::string file = FileNamePart(path);
-  std::string::size_type dot = file.find('.');
-  return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+  return TableStem(file);
 }
 
 // A statement that runs longer than this is ended: a view over an endless
@@ -124,7 +125,7 @@ void SqliteCursor::Fail(const std::string& doing, int code) {
     throw EDBEngineError("Cannot read table " + path_ +
                          ": its WAL index cannot be created where its folder cannot be written");
   }
-  if (IsReadOnlyError(code)) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (IsReadOnlyError(code)) throw ReadOnlyRefusal();
   std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
   throw EDBEngineError("Cannot " + doing + " table " + path_ + ": " + why);
 }
@@ -282,7 +283,7 @@ void SqliteCursor::Append(std::size_t field, const Binary16& guid) {
 }
 
 bool SqliteCursor::Commit() {
-  if (!appended_) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (!appended_) throw EDBEngineError("No record was appended to commit");
   if (!refused_by_key_.empty()) return ShowWinner();
   // Under the same write lock: what the table shows now is what it keeps. A
   // mismatch leaves the write to Close(), which rolls it back.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Table files that are SQLite databases. The table inside is named after the
-// file's stem ("scid.db" holds the table "scid").
+// file's stem (store/guid_table.h: "scid.db" holds the table "scid").
 #pragma once
 
 #include <memory>

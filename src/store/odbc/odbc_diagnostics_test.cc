@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The signs that the ODBC engine acts on, in the diagnostics that the tested
+// drivers give: PostgreSQL's codes through psqlODBC, MariaDB's and SQL
+// Server's numbers under broad SQLSTATEs, and texts where a driver gives
+// nothing else.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "store/odbc/odbc_diagnostics.h"
+
+namespace orvantis::odbc {
+namespace {
+
+struct SignCase {
+  const char* what;
+  bool (*sign)(const std::vector<Diagnostic>&);
+  Diagnostic diagnostic;
+  bool shown;
+};
+
+void PrintTo(const SignCase& c, std::ostream* os) { *os << c.what; }
+
+class OdbcSignTest : public testing::TestWithParam<SignCase> {};
+
+TEST_P(OdbcSignTest, TellsTheMeaning) {
+  EXPECT_EQ(GetParam().sign({GetParam().diagnostic}), GetParam().shown) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, OdbcSignTest,
+    testing::Values(
+        SignCase{
+            "serialization failure", IsWriteConflict, {"40001", 7, "could not serialize"}, true},
+        SignCase{
+            "MariaDB duplicate key", IsWriteConflict, {"23000", 1062, "Duplicate entry"}, true},
+        SignCase{"MariaDB NULL refused", IsWriteConflict, {"23000", 1048, "cannot be null"}, false},
+        SignCase{"MariaDB lock wait", IsLockWaitEnded, {"HY000", 1205, "Lock wait timeout"}, true},
+        SignCase{"PostgreSQL lock timeout", IsLockWaitEnded, {"55P03", 7, "lock timeout"}, true},
+        SignCase{
+            "MariaDB read-only server", IsReadOnlyRefusal, {"HY000", 1290, "--read-only"}, true},
+        SignCase{"no INSERT privilege", IsReadOnlyRefusal, {"42501", 7, "permission denied"}, true},
+        SignCase{"psqlODBC lost connection",
+                 IsSessionLost,
+                 {"HY000", 26, "server closed the connection unexpectedly"},
+                 true},
+        SignCase{"server shut down", IsSessionLost, {"57P01", 7, "terminating connection"}, true},
+        SignCase{"psqlODBC full server",
+                 IsLoginRefusedForNow,
+                 {"08001", 101, "FATAL:  sorry, too many clients already"},
+                 true},
+        SignCase{"psqlODBC wrong password",
+                 IsLoginRefusedForNow,
+                 {"08001", 101, "password authentication failed for user"},
+                 false},
+        SignCase{"psqlODBC wrong password",
+                 IsLoginRefused,
+                 {"08001", 101, "password authentication failed for user"},
+                 true},
+        SignCase{"MariaDB access denied", IsLoginRefused, {"28000", 1045, "Access denied"}, true},
+        SignCase{"unknown host",
+                 IsLoginRefused,
+                 {"08001", 101, "could not translate host name"},
+                 false}));
+
+}  // namespace
+}  // namespace orvantis::odbc

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The statements that both engines send to PostgreSQL (through libpq, and
+// through psqlODBC). Every setting is made for the transaction alone, so that
+// nothing of the run's outlives it in a session that a pooler hands on, and
+// only where the server has the setting (servers that speak PostgreSQL's
+// protocol lack some).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvantis {
+
+// Run first in the write's transaction, with one text parameter (written
+// `parameter`: "$1" for libpq, "?" for ODBC): the milliseconds that the write
+// may wait for another session's lock. The commit is at least as durable as
+// `on` (it waits for the synchronous standbys to flush the record, where
+// there are any) even where the server or the role relaxed it; the stricter
+// `remote_apply` stays. A lock wait ends with the server's failure 55P03 at
+// the bound. Synchronized scans are off, so that a read in storage order
+// starts at the table's first page rather than where another session's scan
+// of a large table stands, and every run finds the same first record.
+std::string WriteSettings(std::string_view parameter);
+
+// For a read outside the write, in the read's transaction: synchronized scans
+// off, as above.
+std::string ScanFromStart();
+
+// Run in a transaction of its own (or the write's) for a record that a read
+// found, before it is shown: a record that a primary with synchronous
+// standbys shows may be committed on it alone (a commit whose wait was
+// cancelled, or that a primary cut off from its cluster holds), and a
+// failover may lose it. A transaction that writes WAL waits at its commit for
+// the standbys to reach its own position, which lies past the record's
+// commit: a logical message (seen only by logical decoding, under a prefix of
+// the program's own) is such a write that every role may make, also in a
+// read-only transaction. It is made only on a primary that names synchronous
+// standbys, with the commit at least as durable as `on`; elsewhere the
+// transaction writes nothing and its commit waits for nothing.
+std::string ConfirmMark();
+
+// An expression: whether the server names synchronous standbys (a standby
+// may carry the setting too, unused).
+std::string NamesSynchronousStandbys();
+
+}  // namespace orvantis
