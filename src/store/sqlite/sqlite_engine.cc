@@ -10,7 +10,7 @@
 #include "runtime/exception.h"
 #include "store/file_system.h"
 #include "store/read_back.h"
-#include "store/sqlite/field_digest.h"
+#include "store/sqlite/field_values.h"
 
 namespace orvantis::sqlite {
 
@@ -92,7 +92,9 @@ class SqliteCursor : public Cursor {
   void ReadFieldNames();
   void OrderByKey();
   bool Describe();
+  std::string FirstRecordSql(const std::string& columns) const;
   void ReadFirstRecord();
+  void TakeFirstRecord(sqlite3_stmt* read, int code, FieldValue (*value_of)(sqlite3_stmt*, int));
   bool ShowWinner();
   void Release();
 
@@ -105,7 +107,8 @@ class SqliteCursor : public Cursor {
   std::vector<FieldDef> fields_;
   bool described_ = false;
   std::string order_by_;
-  Statement first_;  // the first record's fields in the default order
+  Statement first_;   // the first record's values in the default order
+  Statement digest_;  // its fields' digests, once a value was too long to read
   bool has_record_ = false;
   std::vector<FieldValue> values_;  // of the first record
   bool in_write_ = false;
@@ -156,10 +159,10 @@ void SqliteCursor::Execute(const std::string& sql, const std::string& doing) {
   if (code != SQLITE_OK) Fail(doing, code);
 }
 
-// A run on a table that holds its record costs one statement's read
-// transaction, besides the schema's load: the fields are named by a statement
-// that is prepared but never run, the key by the loaded schema, and the one
-// read answers both whether there is a record and what it holds.
+// A run on a table that holds its record costs one statement and its one read
+// transaction, besides the schema's load: the read of the whole first record
+// names the fields, the loaded schema tells the key, and the read answers both
+// whether there is a record and what it holds.
 void SqliteCursor::Open() {
   // Read-write without the create flag: a file removed since it was found is
   // not made anew. SQLite falls back to reading only by itself when the file
@@ -178,25 +181,23 @@ void SqliteCursor::Open() {
   sqlite3_progress_handler(db_, kProgressEvery, EndPastDeadline, &deadline_);
   ReadFieldNames();
   OrderByKey();
-  std::string columns;
-  for (const FieldDef& field : fields_) {
-    columns += (columns.empty() ? "" : ", ") + FieldDigestSql(QuoteIdentifier(field.name));
-  }
-  first_ =
-      Prepare("SELECT " + columns + " FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1");
   ReadFirstRecord();
   if (!has_record_ && !described_) Describe();
 }
 
-// The fields as a query of the whole table names them: hidden columns left
-// out, generated ones in. Preparing it loads the schema, so that its failures
-// are the open's.
+std::string SqliteCursor::FirstRecordSql(const std::string& columns) const {
+  return "SELECT " + columns + " FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1";
+}
+
+// The fields as the read of the whole first record names them: hidden
+// columns left out, generated ones in. Preparing it loads the schema, so that
+// its failures are the open's.
 void SqliteCursor::ReadFieldNames() {
-  std::string sql = "SELECT * FROM " + QuoteIdentifier(table_);
+  std::string sql = FirstRecordSql("*");
   sqlite3_stmt* statement = nullptr;
   int code =
       sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
-  Statement all(statement);
+  first_.reset(statement);
   if (code == SQLITE_ERROR) {
     // No such table, or one that cannot be queried (a view over a missing
     // table): its description tells which.
@@ -204,9 +205,9 @@ void SqliteCursor::ReadFieldNames() {
     if (Describe()) throw EDBEngineError("Cannot read table " + path_ + ": " + why);
   }
   if (code != SQLITE_OK) Fail("open", code);
-  for (int i = 0; i < sqlite3_column_count(all.get()); ++i) {
+  for (int i = 0; i < sqlite3_column_count(first_.get()); ++i) {
     FieldDef field;
-    field.name = sqlite3_column_name(all.get(), i);
+    field.name = sqlite3_column_name(first_.get(), i);
     fields_.push_back(field);
   }
   if (fields_.empty()) {
@@ -232,6 +233,7 @@ void SqliteCursor::OrderByKey() {
   } else if (key.size() == 1) {
     order_by_ = " ORDER BY " + QuoteIdentifier(key[0]->name);
   }
+  if (!order_by_.empty()) first_ = Prepare(FirstRecordSql("*"));
 }
 
 // The fields' facts for a write, and the key's order: the table's own
@@ -278,22 +280,38 @@ bool SqliteCursor::Describe() {
 }
 
 // Whether there is a first record in the default order, and what a GUID
-// needs of each of its fields. The statement ends its read at once, so that
-// no lock is held while the run goes on.
+// needs of each of its fields. The values themselves are read while they are
+// short; a table that holds a longer one is read, from then on, through the
+// fields' digests. A read ends at once, so that no lock is held while the run
+// goes on.
 void SqliteCursor::ReadFirstRecord() {
-  int code = Step(first_.get());
-  if (code != SQLITE_ROW && code != SQLITE_DONE) {
+  if (!digest_) {
+    int longest = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kShortValue);
+    int code = Step(first_.get());
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, longest);
+    if (code != SQLITE_TOOBIG) return TakeFirstRecord(first_.get(), code, FieldValueOfColumn);
     sqlite3_reset(first_.get());
+    std::string columns;
+    for (const FieldDef& field : fields_) {
+      columns += (columns.empty() ? "" : ", ") + FieldDigestSql(QuoteIdentifier(field.name));
+    }
+    digest_ = Prepare(FirstRecordSql(columns));
+  }
+  TakeFirstRecord(digest_.get(), Step(digest_.get()), FieldValueOfDigest);
+}
+
+void SqliteCursor::TakeFirstRecord(sqlite3_stmt* read, int code,
+                                   FieldValue (*value_of)(sqlite3_stmt*, int)) {
+  if (code != SQLITE_ROW && code != SQLITE_DONE) {
+    sqlite3_reset(read);
     Fail("read", code);
   }
   has_record_ = code == SQLITE_ROW;
   values_.assign(fields_.size(), FieldValue{});
-  if (has_record_) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      values_[i] = FieldValueOfDigest(first_.get(), static_cast<int>(i));
-    }
+  for (std::size_t i = 0; has_record_ && i < fields_.size(); ++i) {
+    values_[i] = value_of(read, static_cast<int>(i));
   }
-  sqlite3_reset(first_.get());
+  sqlite3_reset(read);
 }
 
 FieldValue SqliteCursor::Read(std::size_t field) { return values_.at(field); }
@@ -371,6 +389,7 @@ void SqliteCursor::Close() {
     }
   }
   first_.reset();
+  digest_.reset();
   int code = sqlite3_close(db_);
   db_ = nullptr;
   if (code != SQLITE_OK) {
@@ -380,6 +399,7 @@ void SqliteCursor::Close() {
 
 void SqliteCursor::Release() {
   first_.reset();
+  digest_.reset();
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
 }

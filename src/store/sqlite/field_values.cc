@@ -1,9 +1,41 @@
 // SPDX-License-Identifier: MIT
-#include "store/sqlite/field_digest.h"
+#include "store/sqlite/field_values.h"
 
 #include <cstring>
 
 namespace orvantis::sqlite {
+
+namespace {
+
+// SQLite's name of the kind of a value that is neither blank nor bytes, as
+// typeof() gives it.
+const char* KindOf(int type) {
+  if (type == SQLITE_INTEGER) return "integer";
+  return type == SQLITE_FLOAT ? "real" : "text";
+}
+
+void TakeBytes(sqlite3_stmt* statement, int column, FieldValue* value) {
+  value->blank = false;
+  value->length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  if (value->length == value->head.size()) {
+    std::memcpy(value->head.data(), sqlite3_column_blob(statement, column), value->head.size());
+  }
+}
+
+}  // namespace
+
+FieldValue FieldValueOfColumn(sqlite3_stmt* statement, int column) {
+  FieldValue value;
+  int type = sqlite3_column_type(statement, column);
+  if (type == SQLITE_BLOB) {
+    TakeBytes(statement, column, &value);
+  } else if (type != SQLITE_NULL) {
+    value.blank = false;
+    value.unsuitable_kind = KindOf(type);
+    value.length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  }
+  return value;
+}
 
 // One column per field, so that a table of as many fields as SQLite allows
 // still fits in one result row. Its kind tells what it is:
@@ -23,11 +55,7 @@ FieldValue FieldValueOfDigest(sqlite3_stmt* statement, int column) {
     case SQLITE_NULL:
       break;
     case SQLITE_BLOB:
-      value.blank = false;
-      value.length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      if (value.length == value.head.size()) {
-        std::memcpy(value.head.data(), sqlite3_column_blob(statement, column), value.head.size());
-      }
+      TakeBytes(statement, column, &value);
       break;
     case SQLITE_INTEGER:
       value.blank = false;
