@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <optional>
 
 #include "runtime/exception.h"
@@ -13,6 +12,7 @@
 #include "store/guid_table.h"
 #include "store/read_back.h"
 #include "store/read_only_refusal.h"
+#include "store/sqlite/field_values.h"
 
 namespace orvantis::sqlite {
 
@@ -90,18 +90,28 @@ class SqliteCursor : public Cursor {
   Statement Prepare(const std::string& sql, const std::string& doing = "read");
   int Step(sqlite3_stmt* statement);
   void Execute(const std::string& sql, const std::string& doing);
-  void ReadColumns();
+  void ReadFieldNames();
+  void OrderByKey();
+  bool Describe();
+  std::string FirstRecordSql(const std::string& columns) const;
   void ReadFirstRecord();
+  void TakeFirstRecord(sqlite3_stmt* read, int code, FieldValue (*value_of)(sqlite3_stmt*, int));
   bool ShowWinner();
   void Release();
 
   std::string path_;
   std::string table_;
   sqlite3* db_ = nullptr;
+  // What a write needs of each field (required, read-only) is described only
+  // when the table is empty at the open: a record is added only to a table
+  // found empty, and a table that holds one is read with one statement.
   std::vector<FieldDef> fields_;
+  bool described_ = false;
   std::string order_by_;
+  Statement first_;   // the first record's values in the default order
+  Statement digest_;  // its fields' digests, once a value was too long to read
   bool has_record_ = false;
-  std::vector<std::optional<FieldValue>> values_;  // of the first record, read on demand
+  std::vector<FieldValue> values_;  // of the first record
   bool in_write_ = false;
   std::optional<std::pair<std::size_t, Binary16>> appended_;
   std::string refused_by_key_;  // the engine's message when a key refused the insert
@@ -150,6 +160,10 @@ void SqliteCursor::Execute(const std::string& sql, const std::string& doing) {
   if (code != SQLITE_OK) Fail(doing, code);
 }
 
+// A run on a table that holds its record costs one statement and its one read
+// transaction, besides the schema's load: the read of the whole first record
+// names the fields, the loaded schema tells the key, and the read answers both
+// whether there is a record and what it holds.
 void SqliteCursor::Open() {
   // Read-write without the create flag: a file removed since it was found is
   // not made anew. SQLite falls back to reading only by itself when the file
@@ -166,37 +180,92 @@ void SqliteCursor::Open() {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_progress_handler(db_, kProgressEvery, EndPastDeadline, &deadline_);
-  Execute("PRAGMA synchronous=FULL", "open");  // a commit is durable
-  ReadColumns();
+  ReadFieldNames();
+  OrderByKey();
   ReadFirstRecord();
+  if (!has_record_ && !described_) Describe();
 }
 
-void SqliteCursor::ReadColumns() {
+std::string SqliteCursor::FirstRecordSql(const std::string& columns) const {
+  return "SELECT " + columns + " FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1";
+}
+
+// The fields as the read of the whole first record names them: hidden
+// columns left out, generated ones in. Preparing it loads the schema, so that
+// its failures are the open's.
+void SqliteCursor::ReadFieldNames() {
+  std::string sql = FirstRecordSql("*");
+  sqlite3_stmt* statement = nullptr;
+  int code =
+      sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+  first_.reset(statement);
+  if (code == SQLITE_ERROR) {
+    // No such table, or one that cannot be queried (a view over a missing
+    // table): its description tells which.
+    std::string why = sqlite3_errmsg(db_);
+    if (Describe()) throw EDBEngineError("Cannot read table " + path_ + ": " + why);
+  }
+  if (code != SQLITE_OK) Fail("open", code);
+  for (int i = 0; i < sqlite3_column_count(first_.get()); ++i) {
+    FieldDef field;
+    field.name = sqlite3_column_name(first_.get(), i);
+    fields_.push_back(field);
+  }
+  if (fields_.empty()) {
+    throw EDBEngineError("Table file " + path_ + " holds no table named " + table_);
+  }
+}
+
+// The default order is primary-key order where there is a primary key, else
+// storage order. The schema tells which fields are in the key; only a key of
+// several fields needs its description for their order. A view has no key.
+void SqliteCursor::OrderByKey() {
+  std::vector<const FieldDef*> key;
+  for (const FieldDef& field : fields_) {
+    int in_key = 0;
+    if (sqlite3_table_column_metadata(db_, "main", table_.c_str(), field.name.c_str(), nullptr,
+                                      nullptr, nullptr, &in_key, nullptr) != SQLITE_OK) {
+      return;
+    }
+    if (in_key != 0) key.push_back(&field);
+  }
+  if (key.size() > 1) {
+    Describe();
+  } else if (key.size() == 1) {
+    order_by_ = " ORDER BY " + QuoteIdentifier(key[0]->name);
+  }
+  if (!order_by_.empty()) first_ = Prepare(FirstRecordSql("*"));
+}
+
+// The fields' facts for a write, and the key's order: the table's own
+// description. False when there is no table or view of that name.
+bool SqliteCursor::Describe() {
   Statement info = Prepare(
       "SELECT name, \"notnull\", dflt_value IS NULL, pk, hidden, "
       "upper(type) = 'INTEGER' FROM pragma_table_xinfo(?1)");
   sqlite3_bind_text(info.get(), 1, table_.c_str(), -1, SQLITE_TRANSIENT);
   std::vector<std::pair<int, std::string>> key;
-  bool integer_key = false;
+  bool integer_key = false, found = false;
   int code;
   while ((code = Step(info.get())) == SQLITE_ROW) {
-    FieldDef field;
-    field.name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+    found = true;
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
     int pk = sqlite3_column_int(info.get(), 3);
     int hidden = sqlite3_column_int(info.get(), 4);
-    field.read_only = hidden == 2 || hidden == 3;  // generated columns
-    field.required = sqlite3_column_int(info.get(), 1) != 0 &&
-                     sqlite3_column_int(info.get(), 2) != 0 && !field.read_only;
     if (pk > 0) {
-      key.emplace_back(pk, field.name);
+      key.emplace_back(pk, name);
       integer_key = sqlite3_column_int(info.get(), 5) != 0;
     }
-    if (hidden != 1) fields_.push_back(field);
+    for (FieldDef& field : fields_) {
+      if (field.name != name) continue;
+      field.read_only = hidden == 2 || hidden == 3;  // generated columns
+      field.required = sqlite3_column_int(info.get(), 1) != 0 &&
+                       sqlite3_column_int(info.get(), 2) != 0 && !field.read_only;
+    }
   }
   if (code != SQLITE_DONE) Fail("read", code);
-  if (fields_.empty()) {
-    throw EDBEngineError("Table file " + path_ + " holds no table named " + table_);
-  }
+  if (!found) throw EDBEngineError("Table file " + path_ + " holds no table named " + table_);
+  described_ = true;
   // An INTEGER PRIMARY KEY is the row id: SQLite fills it in itself.
   if (key.size() == 1 && integer_key) {
     for (FieldDef& field : fields_) {
@@ -204,53 +273,54 @@ void SqliteCursor::ReadColumns() {
     }
   }
   std::sort(key.begin(), key.end());
+  order_by_.clear();
   for (const auto& [position, name] : key) {
     order_by_ += (order_by_.empty() ? " ORDER BY " : ", ") + QuoteIdentifier(name);
   }
+  return true;
 }
 
-// Whether there is a first record in the default order: primary-key order
-// where there is a primary key, else storage order. Its fields are read when
-// asked for, each alone: a large value in another field costs nothing.
+// Whether there is a first record in the default order, and what a GUID
+// needs of each of its fields. The values themselves are read while they are
+// short; a table that holds a longer one is read, from then on, through the
+// fields' digests. A read ends at once, so that no lock is held while the run
+// goes on.
 void SqliteCursor::ReadFirstRecord() {
-  Statement first = Prepare("SELECT 1 FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1");
-  int code = Step(first.get());
-  if (code != SQLITE_ROW && code != SQLITE_DONE) Fail("read", code);
-  has_record_ = code == SQLITE_ROW;
-  values_.assign(fields_.size(), std::nullopt);
+  if (!digest_) {
+    int longest = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kShortValue);
+    int code = Step(first_.get());
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, longest);
+    if (code != SQLITE_TOOBIG) return TakeFirstRecord(first_.get(), code, FieldValueOfColumn);
+    sqlite3_reset(first_.get());
+    std::string columns;
+    for (const FieldDef& field : fields_) {
+      columns += (columns.empty() ? "" : ", ") + FieldDigestSql(QuoteIdentifier(field.name));
+    }
+    digest_ = Prepare(FirstRecordSql(columns));
+  }
+  TakeFirstRecord(digest_.get(), Step(digest_.get()), FieldValueOfDigest);
 }
 
-// Of the field only its kind and its length are fetched, and its bytes when
-// they are the 16 of a GUID.
-FieldValue SqliteCursor::Read(std::size_t field) {
-  std::optional<FieldValue>& cached = values_.at(field);
-  if (cached) return *cached;
-  FieldValue value;
-  if (has_record_) {
-    std::string column = QuoteIdentifier(fields_[field].name);
-    Statement first =
-        Prepare("SELECT typeof(" + column + "), length(" + column + "), CASE WHEN typeof(" +
-                column + ") = 'blob' AND length(" + column + ") = 16 THEN " + column +
-                " END FROM " + QuoteIdentifier(table_) + order_by_ + " LIMIT 1");
-    int code = Step(first.get());
-    if (code != SQLITE_ROW && code != SQLITE_DONE) Fail("read", code);
-    if (code == SQLITE_ROW) {
-      std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(first.get(), 0));
-      value.blank = kind == "null";
-      if (!value.blank && kind != "blob") value.unsuitable_kind = kind;
-      if (!value.blank)
-        value.length = static_cast<std::size_t>(sqlite3_column_int64(first.get(), 1));
-      const void* bytes = sqlite3_column_blob(first.get(), 2);
-      if (bytes != nullptr && sqlite3_column_bytes(first.get(), 2) == 16) {
-        std::memcpy(value.head.data(), bytes, value.head.size());
-      }
-    }
+void SqliteCursor::TakeFirstRecord(sqlite3_stmt* read, int code,
+                                   FieldValue (*value_of)(sqlite3_stmt*, int)) {
+  if (code != SQLITE_ROW && code != SQLITE_DONE) {
+    sqlite3_reset(read);
+    Fail("read", code);
   }
-  cached = value;
-  return value;
+  has_record_ = code == SQLITE_ROW;
+  values_.assign(fields_.size(), FieldValue{});
+  for (std::size_t i = 0; has_record_ && i < fields_.size(); ++i) {
+    values_[i] = value_of(read, static_cast<int>(i));
+  }
+  sqlite3_reset(read);
 }
+
+FieldValue SqliteCursor::Read(std::size_t field) { return values_.at(field); }
 
 bool SqliteCursor::BeginAppendIfEmpty() {
+  // A commit is durable. Set here, not at the open: on a run that only reads,
+  // the setting would cost a statement of its own.
+  Execute("PRAGMA synchronous=FULL", "write");
   // The empty test and the insert happen under one write lock, so that runs
   // that start together on an empty table store one record.
   Execute("BEGIN IMMEDIATE", "write");
@@ -319,6 +389,8 @@ void SqliteCursor::Close() {
       throw EDBEngineError("Cannot close table " + path_ + ": " + sqlite3_errstr(code));
     }
   }
+  first_.reset();
+  digest_.reset();
   int code = sqlite3_close(db_);
   db_ = nullptr;
   if (code != SQLITE_OK) {
@@ -327,6 +399,8 @@ void SqliteCursor::Close() {
 }
 
 void SqliteCursor::Release() {
+  first_.reset();
+  digest_.reset();
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
