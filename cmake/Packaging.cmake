@@ -100,6 +100,9 @@ foreach(engine IN LISTS ORVANTIS_ENGINE_PACKAGES)
   string(APPEND CPACK_DEBIAN_PROGRAMS_DESCRIPTION
          "\n  orvantis-guid-${engine}: ${ORVANTIS_ENGINE_SERVES_${engine}}")
 endforeach()
+# Text after the list: CPack takes the indent off a description's last line.
+string(APPEND CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+       "\n\nA run loads a module only when its data source needs it.")
 list(JOIN ORVANTIS_SUGGESTED_PACKAGES ", " CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS)
 
 set(CPACK_GENERATOR DEB)
