@@ -79,6 +79,8 @@ endfunction()
 #   man-kind.scd         the section "# KIND DATA SOURCES" of the kind that it
 #                        serves, with its settings, in orvantis-datasources.ini(5);
 #                        the kinds' names in that page come from these headings
+#   man-engine.scd       the item of its kind in the list of kinds of
+#                        orvantis-guid(1) (a table file's is man-table-file.scd)
 #   man-add.scd          the item of its `add` command in orvantis-datasource(1):
 #                        the command lines (joined by ++), then the indented text;
 #                        the synopsis and the options come from the command lines
@@ -88,7 +90,7 @@ endfunction()
 # them in the order of the lines at the end of this file:
 #   ORVANTIS_CLIENT_LIBRARIES  ORVANTIS_CLIENT_PACKAGES (one each per module, in
 #     the order of ORVANTIS_ENGINE_PACKAGES)
-#   ORVANTIS_MAN_TABLE_FILES  ORVANTIS_MAN_KINDS  ORVANTIS_MAN_KIND_NAMES
+#   ORVANTIS_MAN_TABLE_FILES  ORVANTIS_MAN_KINDS  ORVANTIS_MAN_KIND_NAMES  ORVANTIS_MAN_ENGINES
 #   ORVANTIS_MAN_ADD_COMMANDS  ORVANTIS_MAN_ADD_SYNOPSIS  ORVANTIS_MAN_ADD_OPTIONS
 #   ORVANTIS_EXAMPLE_DATA_SOURCES
 
@@ -137,6 +139,8 @@ macro(orvantis_engine_folder_lists name linked)
   elseif(NOT text STREQUAL "")
     message(FATAL_ERROR "src/store/${name}/man-kind.scd starts with no \"# KIND DATA SOURCES\"")
   endif()
+  orvantis_engine_text(${folder} man-engine.scd text)
+  orvantis_append_text(ORVANTIS_MAN_ENGINES "${text}")
   orvantis_engine_text(${folder} man-add.scd text)
   orvantis_append_text(ORVANTIS_MAN_ADD_COMMANDS "${text}")
   orvantis_engine_add_synopsis("${text}")
