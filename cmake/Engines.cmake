@@ -73,9 +73,9 @@ endfunction()
 #                        ENGINE_PACKAGE_DESCRIPTION (lines of at most 80
 #                        columns; CPack turns an empty line into " .")
 #   packages             the Debian packages that it needs, which
-#                        scripts/install-packages reads (see there)
+#                        scripts/install-packages reads (see there); required
 #   man-table-file.scd   an item of the list of table files of a STANDARD data
-#                        source, in orvantis-datasources.ini(5)
+#                        source, in orvantis-guid(1) and orvantis-datasources.ini(5)
 #   man-kind.scd         the section "# KIND DATA SOURCES" of the kind that it
 #                        serves, with its settings, in orvantis-datasources.ini(5);
 #                        the kinds' names in that page come from these headings
@@ -86,8 +86,9 @@ endfunction()
 #                        the synopsis and the options come from the command lines
 #   example.ini          its data sources in the sample datasources.ini and in
 #                        the example of orvantis-datasources.ini(5)
-# Each file but engine.cmake is optional. The global properties below collect
-# them in the order of the lines at the end of this file:
+# The file packages is required, engine.cmake of a module; the others are
+# optional. The global properties below collect them in the order of the lines
+# at the end of this file:
 #   ORVANTIS_CLIENT_LIBRARIES  ORVANTIS_CLIENT_PACKAGES (one each per module, in
 #     the order of ORVANTIS_ENGINE_PACKAGES)
 #   ORVANTIS_MAN_TABLE_FILES  ORVANTIS_MAN_KINDS  ORVANTIS_MAN_KIND_NAMES  ORVANTIS_MAN_ENGINES
@@ -114,6 +115,10 @@ endfunction()
 # A macro: engine.cmake sets its variables in orvantis_add_engine's scope.
 macro(orvantis_engine_folder_lists name linked)
   set(folder ${PROJECT_SOURCE_DIR}/src/store/${name})
+  if(NOT EXISTS ${folder}/packages)
+    message(FATAL_ERROR "src/store/${name} has no file packages: without its -dev package "
+                        "in scripts/install-packages, a fresh machine cannot configure the build")
+  endif()
   if(NOT ${linked})
     if(NOT EXISTS ${folder}/engine.cmake)
       message(FATAL_ERROR "src/store/${name} has no engine.cmake: a module's folder says "
