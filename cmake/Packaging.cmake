@@ -4,12 +4,10 @@
 # run time). One package per component:
 #
 #   orvantis-guid             the programs, the terminal module, manual pages
-#   orvantis-guid-postgresql  engine-postgresql.so (libpq)
-#   orvantis-guid-paradox     engine-paradox.so (pxlib; GPL-2+ as distributed)
-#   orvantis-guid-odbc        engine-odbc.so (unixODBC)
-#
-# An engine module's package is made for each engine of the build's list
-# (cmake/Engines.cmake), with its description below.
+#   orvantis-guid-NAME        engine-NAME.so, for each engine module of the
+#                             build's list (cmake/Engines.cmake), described in
+#                             its folder's engine.cmake (pxlib's: GPL-2+ as
+#                             distributed)
 #
 # A module package depends on its client library through dpkg-shlibdeps and on
 # the programs of exactly its own version: the programs refuse a module of
@@ -89,38 +87,22 @@ it to the clipboard and to save it to a text file.
 
 This package holds the program, the administrator's tool
 orvantis-datasource that sets up data sources, and the engine for SQLite
-table files. PostgreSQL servers, Paradox table files and databases reached
-through ODBC need the packages orvantis-guid-postgresql,
-orvantis-guid-paradox and orvantis-guid-odbc.]])
-
-# Each engine module's package: a summary and a description.
-set(ORVANTIS_PACKAGE_SUMMARY_postgresql "PostgreSQL engine for orvantis-guid")
-set(ORVANTIS_PACKAGE_DESCRIPTION_postgresql [[
-Lets orvantis-guid keep its GUID in a table on a PostgreSQL server, or on
-one that speaks its protocol, reached through libpq.]])
-set(ORVANTIS_PACKAGE_SUMMARY_paradox "Paradox table engine for orvantis-guid")
-set(ORVANTIS_PACKAGE_DESCRIPTION_paradox [[
-Lets orvantis-guid read its GUID from a legacy Paradox table file scid.db,
-and store the first one in an empty table, through pxlib.
-
-The module is linked with pxlib, and so, as distributed, it is under the
-GNU General Public License, version 2 or later.]])
-set(ORVANTIS_PACKAGE_SUMMARY_odbc "ODBC engine for orvantis-guid")
-set(ORVANTIS_PACKAGE_DESCRIPTION_odbc [[
-Lets orvantis-guid keep its GUID in a table of any database that has an
-ODBC driver, through the unixODBC driver manager.]])
+table files. The other engines are modules in packages of their own:]])
 
 set(ORVANTIS_PACKAGED_COMPONENTS programs)
 set(ORVANTIS_SUGGESTED_PACKAGES)
 foreach(engine IN LISTS ORVANTIS_ENGINE_PACKAGES)
-  if(NOT DEFINED ORVANTIS_PACKAGE_DESCRIPTION_${engine})
-    message(FATAL_ERROR "cmake/Packaging.cmake has no description of the package of engine ${engine}")
-  endif()
   orvantis_module_package(${engine} "${ORVANTIS_PACKAGE_SUMMARY_${engine}}"
                           "${ORVANTIS_PACKAGE_DESCRIPTION_${engine}}")
   list(APPEND ORVANTIS_PACKAGED_COMPONENTS ${engine})
   list(APPEND ORVANTIS_SUGGESTED_PACKAGES orvantis-guid-${engine})
+  # One item a line, which Debian's tools show as it is.
+  string(APPEND CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+         "\n  orvantis-guid-${engine}: ${ORVANTIS_ENGINE_SERVES_${engine}}")
 endforeach()
+# Text after the list: CPack takes the indent off a description's last line.
+string(APPEND CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+       "\n\nA run loads a module only when its data source needs it.")
 list(JOIN ORVANTIS_SUGGESTED_PACKAGES ", " CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS)
 
 set(CPACK_GENERATOR DEB)

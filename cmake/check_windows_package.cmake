@@ -2,7 +2,7 @@
 # Makes the Windows ZIP with CPack into OUT_DIR and checks that it holds the
 # programs, the engine modules, the README and every notice (and LICENSE when
 # the source has one): cmake -DBINARY_DIR=... -DSOURCE_DIR=... -DOUT_DIR=...
-# -DCPACK=... -P check_windows_package.cmake
+# -DCPACK=... -DENGINE_MODULES=engine-a,engine-b... -P check_windows_package.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT_DIR})
 execute_process(COMMAND ${CPACK} -G ZIP -B ${OUT_DIR} --config ${BINARY_DIR}/CPackConfig.cmake
@@ -21,8 +21,13 @@ if(NOT result EQUAL 0)
 endif()
 message(STATUS "${listing}")
 
-set(wanted bin/orvantis-guid.exe bin/orvantis-datasource.exe bin/engine-paradox.dll
-           bin/engine-odbc.dll README.md
+string(REPLACE "," ";" engine_modules "${ENGINE_MODULES}")
+if(NOT engine_modules)
+  message(FATAL_ERROR "no ENGINE_MODULES given: the build's engine modules")
+endif()
+list(TRANSFORM engine_modules PREPEND bin/)
+list(TRANSFORM engine_modules APPEND .dll)
+set(wanted bin/orvantis-guid.exe bin/orvantis-datasource.exe ${engine_modules} README.md
            notices/SQLite.txt notices/libinih-LICENSE.txt notices/pxlib-COPYING.txt
            notices/pxlib-SOURCE.txt notices/mingw-w64-winpthreads-COPYING.txt)
 if(EXISTS ${SOURCE_DIR}/LICENSE)

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The Windows Installer package (target `msi`, in the default build): wixl
-# builds it from packaging/windows/orvantis-guid.wxs and cmake/build_msi.cmake
+# builds it from packaging/windows/orvantis-guid.wxs.in and cmake/build_msi.cmake
 # adds what wixl cannot express. The default data source's empty table file is
 # made here on Linux by the Linux `orvantis-datasource create-table`, so that it
 # is the table the tool makes everywhere else.
@@ -55,7 +55,20 @@ add_custom_command(OUTPUT ${msi_data}/scid.db ${msi_data}/datasources.ini
 set(msi_stage ${CMAKE_BINARY_DIR}/msi-stage)
 set(ORVANTIS_MSI_DIR ${CMAKE_BINARY_DIR}/msi)
 set(ORVANTIS_MSI ${ORVANTIS_MSI_DIR}/orvantis-guid-${PROJECT_VERSION}-x64.msi)
-set(msi_wxs ${PROJECT_SOURCE_DIR}/packaging/windows/orvantis-guid.wxs)
+# The package's source, with a file for each engine module of the build; the
+# first is the component's key.
+set(ORVANTIS_MSI_ENGINE_FILES)
+set(key_path " KeyPath=\"yes\"")
+foreach(module IN LISTS ORVANTIS_ENGINE_MODULES)
+  string(REGEX REPLACE "^engine-(.)(.*)$" "\\1" first ${module})
+  string(REGEX REPLACE "^engine-(.)(.*)$" "\\2" rest ${module})
+  string(TOUPPER ${first} first)
+  string(APPEND ORVANTIS_MSI_ENGINE_FILES "            <File Id=\"Engine${first}${rest}Dll\" "
+         "Source=\"$(var.Stage)/bin/${module}.dll\"${key_path} />\n")
+  set(key_path "")
+endforeach()
+set(msi_wxs ${CMAKE_BINARY_DIR}/orvantis-guid.wxs)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/orvantis-guid.wxs.in ${msi_wxs} @ONLY)
 set(msi_script ${PROJECT_SOURCE_DIR}/cmake/build_msi.cmake)
 
 # `cmake -P build_msi.cmake` arguments for a package of `version` into `out`.

@@ -19,8 +19,10 @@ if(ORVANTIS_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
   # The package as a user downloads it, made once from this build.
+  list(JOIN ORVANTIS_ENGINE_MODULES "," engine_modules)
   add_test(NAME windows_package
            COMMAND ${CMAKE_COMMAND} -DBINARY_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                   -DENGINE_MODULES=${engine_modules}
                    -DOUT_DIR=${CMAKE_BINARY_DIR}/package-test -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_package.cmake)
   set_tests_properties(windows_package PROPERTIES TIMEOUT 120 LABELS package)

@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,16 @@ TempDir::~TempDir() {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0755);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> BuildList(const std::string& joined) {
+  std::vector<std::string> items;
+  for (std::size_t start = 0; start < joined.size();) {
+    std::size_t end = std::min(joined.find(',', start), joined.size());
+    items.push_back(joined.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -68,6 +68,10 @@ std::string BinDir();
 // Where the built modules are.
 std::string ModuleDir();
 
+// The items of one of the build's lists, which CMake hands the tests joined by
+// commas ("a,b,c"); none in "".
+std::vector<std::string> BuildList(const std::string& joined);
+
 // A temporary directory, removed with everything in it at the end of the test.
 class TempDir {
  public:

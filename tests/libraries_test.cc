@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,17 +18,20 @@
 namespace orvantis::test {
 namespace {
 
-const char* const kHeavy[] = {"libpq", "libpx", "libedit", "libodbc"};
+// The libraries that only modules may load: each engine module's client
+// library (the build's list, by soname stem) and the terminal module's libedit.
+std::vector<std::string> HeavyLibraries() {
+  std::vector<std::string> libraries = BuildList(ORVANTIS_CLIENT_LIBRARIES);
+  libraries.push_back("libedit");
+  return libraries;
+}
 
 // The modules of the build: every engine's (the build's list of them) and the
 // terminal's.
 std::vector<std::string> Modules() {
   std::vector<std::string> modules;
-  std::string engines = ORVANTIS_ENGINE_MODULES;
-  for (std::size_t start = 0; start <= engines.size();) {
-    std::size_t end = std::min(engines.find(',', start), engines.size());
-    modules.push_back(engines.substr(start, end - start) + ".so");
-    start = end + 1;
+  for (const std::string& engine : BuildList(ORVANTIS_ENGINE_MODULES)) {
+    modules.push_back(engine + ".so");
   }
   modules.push_back("desktop-terminal.so");
   return modules;
@@ -54,7 +56,9 @@ TEST(LibrariesTest, TheProgramLinksNoHeavyLibrary) {
   RunResult ldd = RunProgram(options);
   ASSERT_EQ(ldd.exit_code, 0);
   ExpectSqliteAndInih(ldd.out);
-  for (const char* library : kHeavy) EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
+  for (const std::string& library : HeavyLibraries()) {
+    EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
+  }
 }
 
 // The libraries that a program or module names itself, not those that its
@@ -65,6 +69,21 @@ std::string Needed(const std::string& path) {
   RunResult readelf = RunProgram(options);
   EXPECT_EQ(readelf.exit_code, 0) << path;
   return readelf.out;
+}
+
+// The client libraries above are those that the engine modules need: a name
+// that matched none would let the checks of the program pass whatever it loads.
+TEST(LibrariesTest, EachEngineModuleNeedsItsClientLibrary) {
+  std::vector<std::string> engines = BuildList(ORVANTIS_ENGINE_MODULES);
+  std::vector<std::string> libraries = BuildList(ORVANTIS_CLIENT_LIBRARIES);
+  ASSERT_FALSE(engines.empty());
+  ASSERT_EQ(engines.size(), libraries.size());
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    std::string needed = Needed(ModuleDir() + "/" + engines[i] + ".so");
+    EXPECT_NE(needed.find("Shared library: [" + libraries[i] + "."), std::string::npos)
+        << engines[i] << " " << libraries[i] << "\n"
+        << needed;
+  }
 }
 
 // Nothing of C++ crosses to a module, so the executables and the modules each
@@ -119,7 +138,9 @@ TEST(LibrariesTest, ARunOnASqliteTableLoadsNoOtherEngine) {
   RunResult run = child.Wait();
   EXPECT_EQ(run.exit_code, 0);
   ExpectSqliteAndInih(maps);
-  for (const char* library : kHeavy) EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  for (const std::string& library : HeavyLibraries()) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  }
   EXPECT_EQ(maps.find("lib/orvantis-guid/"), std::string::npos) << "a module was loaded";
 }
 

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "paradox_tables.h"
 #include "sandbox.h"
@@ -85,6 +86,28 @@ TEST_F(PackageTest, LintianFindsNoErrorAndOnlyExplainedWarnings) {
   }
 }
 
+// The package of each engine module of the build, by name, with the package
+// of the client library that it needs (the build's lists).
+std::map<std::string, std::string> ModulePackages() {
+  std::vector<std::string> engines = BuildList(ORVANTIS_ENGINE_PACKAGES);
+  std::vector<std::string> libraries = BuildList(ORVANTIS_CLIENT_PACKAGES);
+  EXPECT_EQ(engines.size(), libraries.size());
+  std::map<std::string, std::string> modules;
+  for (std::size_t i = 0; i < std::min(engines.size(), libraries.size()); ++i) {
+    modules["orvantis-guid-" + engines[i]] = libraries[i];
+  }
+  return modules;
+}
+
+TEST_F(PackageTest, ThereIsOnePackageForTheProgramsAndOneForEachEngineModule) {
+  std::set<std::string> expected = {"orvantis-guid"};
+  for (const auto& [package, library] : ModulePackages()) expected.insert(package);
+  std::set<std::string> made;
+  for (const auto& [package, deb] : packages_) made.insert(package);
+  EXPECT_EQ(made, expected);
+  EXPECT_EQ(debs_.size(), made.size()) << "two files of one package";
+}
+
 TEST_F(PackageTest, ModulesNeedTheirLibraryAndThePrograms) {
   ASSERT_EQ(packages_.count("orvantis-guid"), 1u);
   std::string version = Field(packages_["orvantis-guid"], "Version");
@@ -92,16 +115,23 @@ TEST_F(PackageTest, ModulesNeedTheirLibraryAndThePrograms) {
   EXPECT_NE(programs.find("libstdc++6"), std::string::npos) << "the shared C++ run time";
   EXPECT_NE(programs.find("libsqlite3-0"), std::string::npos) << programs;
   EXPECT_EQ(Field(packages_["orvantis-guid"], "Recommends"), "wl-clipboard | xsel | xclip");
-  const std::map<std::string, std::string> modules = {
-      {"orvantis-guid-postgresql", "libpq5"},
-      {"orvantis-guid-paradox", "pxlib1"},
-      {"orvantis-guid-odbc", "libodbc2"},
-  };
+  std::string suggests = Field(packages_["orvantis-guid"], "Suggests");
+  std::string description = Field(packages_["orvantis-guid"], "Description");
+  const std::map<std::string, std::string> modules = ModulePackages();
+  ASSERT_FALSE(modules.empty());
   for (const auto& [package, library] : modules) {
     ASSERT_EQ(packages_.count(package), 1u) << package;
     std::string depends = Field(packages_[package], "Depends");
     EXPECT_NE(depends.find(library), std::string::npos) << depends;
     EXPECT_NE(depends.find("orvantis-guid (= " + version + ")"), std::string::npos) << depends;
+    EXPECT_NE(suggests.find(package), std::string::npos) << suggests;
+    EXPECT_NE(description.find(package + ": "), std::string::npos) << description;
+    // No library of another engine: a module pays only for its own.
+    for (const auto& [other, other_library] : modules) {
+      if (other_library != library) {
+        EXPECT_EQ(depends.find(other_library), std::string::npos) << package << ": " << depends;
+      }
+    }
   }
 }
 
@@ -143,6 +173,32 @@ TEST_F(UnpackedTest, EveryPackageHasItsCopyrightAndChangelog) {
     struct stat st;
     EXPECT_EQ(stat((root_ / "usr/share/man/" + page).c_str(), &st), 0) << page;
   }
+}
+
+// The sample data-source file, made of each engine's examples, is one that the
+// programs read: the tool lists each of its data sources with its type.
+TEST_F(UnpackedTest, TheSampleDataSourceFileDefinesEachOfItsDataSources) {
+  std::string sample = ReadFile(root_ / "usr/share/doc/orvantis-guid/examples/datasources.ini");
+  static const std::regex kSection(R"(\n\[([^\]]+)\]\ntype = ([A-Z]+)\n)");
+  std::string expected;
+  std::set<std::string> types;
+  for (std::sregex_iterator it(sample.begin(), sample.end(), kSection), end; it != end; ++it) {
+    expected += (*it)[1].str() + "\t" + (*it)[2].str() + "\t";
+    types.insert((*it)[2].str());
+  }
+  EXPECT_GT(types.size(), 1u) << "the engines' examples are missing:\n" << sample;
+  Sandbox sandbox;
+  sandbox.WriteDataSources(sample);
+  RunResult list = RunProgram(Run(sandbox, "orvantis-datasource", {"list"}));
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  // Each line: name, type, where, file; the names and types in the file's order.
+  std::string shown;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t second_tab = line.find('\t', line.find('\t') + 1);
+    shown += line.substr(0, second_tab + 1);
+  }
+  EXPECT_EQ(shown, expected) << list.out;
 }
 
 TEST_F(UnpackedTest, TheProgramsRunOnASqliteTable) {
