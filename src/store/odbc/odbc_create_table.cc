@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_create_table.h"
 
+#include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
 #include "store/odbc/odbc_table.h"
@@ -57,7 +58,12 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   Statement(link).Execute("CREATE TABLE " + QuoteName(dialect, table) + " (" +
                           QuoteName(dialect, "Data") + " " + type + ", " + slot + " " + slot_type +
                           " NOT NULL DEFAULT 1 PRIMARY KEY CHECK (" + slot + " = 1))");
-  return table + " (Data " + type + ", key Slot " + slot_type + ")";
+  return "Created the empty GUID table " + table + " (Data " + type + ", key Slot " + slot_type +
+         ") in data source '" + source.name + "'";
+}
+
+void CheckSettings(const DataSource& source) {
+  if (source.Has("connection")) RefusePasswordIn(source.name, source.Setting("connection"));
 }
 
 }  // namespace orvantis::odbc
