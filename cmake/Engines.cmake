@@ -2,13 +2,15 @@
 # The engines, one line each at the end of this file. An engine NAME is the
 # folder src/store/NAME, whose list builds the library orvantis_store_NAME and,
 # unless the program links the engine in, the module engine-NAME (with
-# orvantis_add_module). The kinds of data source that the engines serve are
-# the table in src/store/data_source_kinds.h; a new engine is a line in each.
+# orvantis_add_module). Its file NAME_kind.cc says what it serves (the kind of
+# data source and the tool's options for it: store/data_source_kinds.h); it is
+# compiled into the layer on every system, so that a kind that this build
+# lacks is answered with what to use instead. The registration of the engines
+# (generated/registered_engines.cc) is made from this list, the module's name
+# from the folder's: an engine without its kind or its module does not build.
 #
-# orvantis_add_engine(NAME [LINKED] [TOOL] [SYSTEMS posix|win32...])
+# orvantis_add_engine(NAME [LINKED] [SYSTEMS posix|win32...])
 #   LINKED   the program links the engine: no module, no package
-#   TOOL     the administrator's tool links the engine's library, whose own
-#            code creates the tables
 #   SYSTEMS  the systems that build it; both when not given
 #
 # A module engine-NAME installs as the component NAME, the Debian package
@@ -22,25 +24,56 @@
 #   ORVANTIS_ENGINE_SERVES_NAME, ORVANTIS_PACKAGE_SUMMARY_NAME,
 #   ORVANTIS_PACKAGE_DESCRIPTION_NAME  a module's, from its engine.cmake
 # and the lists of the block "What the engine's folder says of it" below.
-# Include it once orvantis_program and orvantis_datasource_tool are defined.
+# Include it once orvantis_store_layer and orvantis_program are defined.
 
 set(ORVANTIS_ENGINE_MODULES)
 set(ORVANTIS_ENGINE_PACKAGES)
 set(ORVANTIS_ENGINE_MODULE_LINES)
+set(ORVANTIS_ENGINE_DECLARATIONS)
+set(ORVANTIS_ENGINE_ENTRIES)
+
+# The engine's line in the registration, on every system.
+function(orvantis_register_engine name linked built)
+  if(linked)
+    set(module nullptr)
+  else()
+    set(module "\"engine-${name}\"")
+  endif()
+  target_sources(orvantis_store_layer PRIVATE ${PROJECT_SOURCE_DIR}/src/store/${name}/${name}_kind.cc)
+  string(APPEND ORVANTIS_ENGINE_DECLARATIONS
+         "namespace ${name} {\nextern const EngineFacts kEngine;\n}\n")
+  string(APPEND ORVANTIS_ENGINE_ENTRIES
+         "    {\"${name}\", ${module}, \"orvantis-guid-${name}\", &${name}::kEngine, ${built}},\n")
+  set(ORVANTIS_ENGINE_DECLARATIONS "${ORVANTIS_ENGINE_DECLARATIONS}" PARENT_SCOPE)
+  set(ORVANTIS_ENGINE_ENTRIES "${ORVANTIS_ENGINE_ENTRIES}" PARENT_SCOPE)
+endfunction()
+
+# The registration of the engines, once every line below has listed its
+# engine (called after this file is included).
+function(orvantis_write_engine_registration)
+  configure_file(${PROJECT_SOURCE_DIR}/src/store/registered_engines.cc.in
+                 ${CMAKE_BINARY_DIR}/generated/registered_engines.cc @ONLY)
+  target_sources(orvantis_store_layer PRIVATE ${CMAKE_BINARY_DIR}/generated/registered_engines.cc)
+endfunction()
 
 function(orvantis_add_engine name)
-  cmake_parse_arguments(PARSE_ARGV 1 ENGINE "LINKED;TOOL" "" "SYSTEMS")
+  cmake_parse_arguments(PARSE_ARGV 1 ENGINE "LINKED" "" "SYSTEMS")
   if(NOT ENGINE_SYSTEMS)
     set(ENGINE_SYSTEMS posix win32)
   endif()
-  if(NOT ORVANTIS_PLATFORM IN_LIST ENGINE_SYSTEMS)
+  set(built false)
+  if(ORVANTIS_PLATFORM IN_LIST ENGINE_SYSTEMS)
+    set(built true)
+  endif()
+  orvantis_register_engine(${name} "${ENGINE_LINKED}" ${built})
+  foreach(list ORVANTIS_ENGINE_DECLARATIONS ORVANTIS_ENGINE_ENTRIES)
+    set(${list} "${${list}}" PARENT_SCOPE)
+  endforeach()
+  if(NOT built)
     return()
   endif()
   add_subdirectory(${PROJECT_SOURCE_DIR}/src/store/${name})
   orvantis_engine_folder_lists(${name} ${ENGINE_LINKED})
-  if(ENGINE_TOOL)
-    target_link_libraries(orvantis_datasource_tool PUBLIC orvantis_store_${name})
-  endif()
   if(ENGINE_LINKED)
     target_link_libraries(orvantis_program PUBLIC orvantis_store_${name})
     return()
@@ -184,6 +217,6 @@ endfunction()
 # Servers are reached through libpq on Linux only; on Windows they are ODBC
 # data sources.
 orvantis_add_engine(sqlite LINKED)
-orvantis_add_engine(postgresql TOOL SYSTEMS posix)
+orvantis_add_engine(postgresql SYSTEMS posix)
 orvantis_add_engine(paradox)
-orvantis_add_engine(odbc TOOL)
+orvantis_add_engine(odbc)

@@ -191,5 +191,20 @@ TEST(DataSourceToolTest, RemoveKeepsTheOtherDataSources) {
   EXPECT_EQ(ReadFile(sandbox.DataSourceFile()), "[Other]\ntype = STANDARD\npath = x\n");
 }
 
+// A file that an editor saved with a UTF-8 byte-order mark: every command
+// reads its first section as the program does.
+TEST(DataSourceToolTest, EveryCommandReadsAFileThatStartsWithAByteOrderMark) {
+  Sandbox sandbox;
+  sandbox.WriteDataSources("\xEF\xBB\xBF[First]\ntype = STANDARD\npath = /\n");
+  RunResult list = sandbox.RunDataSourceTool({"list"});
+  EXPECT_EQ(list.out, "First\tSTANDARD\t/\t" + sandbox.DataSourceFile() + "\n");
+  RunResult add = sandbox.RunDataSourceTool({"add", "first", "--dir", "/"});
+  EXPECT_EQ(add.err, "orvantis-datasource: Data source 'First' is already defined in " +
+                         sandbox.DataSourceFile() + "\n");
+  RunResult remove = sandbox.RunDataSourceTool({"remove", "first"});
+  EXPECT_EQ(remove.exit_code, 0) << remove.err;
+  EXPECT_EQ(sandbox.RunDataSourceTool({"list"}).out, "");
+}
+
 }  // namespace
 }  // namespace orvantis::test

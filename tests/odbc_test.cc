@@ -308,8 +308,9 @@ TEST(OdbcTest, WithoutTheModuleADsnIsAnUnknownDataSource) {
   options.argv = {copy};
   options.env["LD_DEBUG"] = "files";  // the loader lists what it opens on standard error
   RunResult run = RunProgram(options);
+  // The driver manager was not asked, and the failure does not say it was.
   EXPECT_EQ(run.out, FailureDialogue("Unknown data source 'Orvantis' (looked in " +
-                                     sandbox.DataSourceFile() + " and the ODBC data sources)"));
+                                     sandbox.DataSourceFile() + ")"));
   EXPECT_EQ(run.err.find("libodbc"), std::string::npos);
   EXPECT_EQ(target->RunGuid().out, kCountingShown);
 }

@@ -40,7 +40,7 @@ class ScriptedPrompts : public TerminalPrompts {
   std::vector<std::optional<std::string>> answers_;
 };
 
-EngineModule Engine() { return LoadEngine(kParadoxEngine); }
+EngineModule Engine() { return LoadEngine(EngineModuleNamed("paradox")); }
 
 TEST(ParadoxEngineTest, AProtectedTableAsksForItsPasswordUntilItIsRight) {
   struct Case {

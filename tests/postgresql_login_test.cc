@@ -57,8 +57,8 @@ TEST(PostgresqlLoginTest, ThePromptIsShownOnceAndOnlyWhenNothingElseGivesThePass
   DataSource source;
   source.name = "Orvantis";
   source.type = "POSTGRESQL";
-  source.connection = db.TcpConnection();
-  source.user = kUser;
+  source.Set("connection", db.TcpConnection());
+  source.Set("user", kUser);
   const std::string port = Server().port;
   struct Case {
     const char* name;
@@ -104,7 +104,7 @@ TEST(PostgresqlLoginTest, ThePromptNamesTheUserOfTheConnection) {
   UseHome(home, "");
   DataSource source;
   source.name = "Central";
-  source.connection = db.TcpConnection() + " user=" + kReadOnlyUser;
+  source.Set("connection", db.TcpConnection() + " user=" + kReadOnlyUser);
   ScriptedPrompts prompts(std::nullopt);
   EngineServices services;
   services.prompts = &prompts;

@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "tools/kind_options.h"
 
@@ -12,17 +13,19 @@ namespace orvantis::tool {
 namespace {
 
 struct OptionSpec {
-  const char* name;
+  std::string name;
   bool takes_value;
 };
 
-// Every option of every command; a new one is a line here, or in
-// kind_options.h for one that names a kind, and a name in its command's spec.
+// Every option of every command: those of `add` come from the kinds of data
+// source (kind_options.h); another is a line here and a name in its
+// command's spec.
 const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = [] {
-    std::vector<OptionSpec> all = {
-        {"help", false}, {"version", false}, {"create", false}, {"user", true}};
-    for (const KindOption& kind : kKindOptions) all.push_back({kind.name, true});
+    std::vector<OptionSpec> all = {{"help", false}, {"version", false}};
+    for (AddOptionName& option : AddOptionNames()) {
+      all.push_back({std::move(option.name), option.takes_value});
+    }
     return all;
   }();
   return options;
@@ -34,7 +37,7 @@ std::vector<option> LongOptions() {
   int code = kFirstOptionCode;
   for (const OptionSpec& spec : Options()) {
     options.push_back(
-        {spec.name, spec.takes_value ? required_argument : no_argument, nullptr, code++});
+        {spec.name.c_str(), spec.takes_value ? required_argument : no_argument, nullptr, code++});
   }
   options.push_back({nullptr, 0, nullptr, 0});
   return options;

@@ -8,80 +8,36 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop/terminal_prompts.h"
+#include "dialogue/program_services.h"
 #include "identifier/guid.h"
 #include "runtime/code_page.h"
 #include "runtime/replace_file.h"
 #include "runtime/try_finally.h"
 #include "store/connect.h"
 #include "store/data_source.h"
+#include "store/data_source_kinds.h"
 #include "store/file_system.h"
-#include "store/odbc/odbc_connection_string.h"
-#include "store/sqlite/sqlite_engine.h"
 #include "store/table.h"
 #include "tools/data_source_text.h"
 #include "tools/directory_path.h"
 #include "tools/kind_options.h"
 #include "tools/new_source.h"
-#include "tools/postgresql_source.h"
 
 namespace orvantis::tool {
 
 namespace {
 
-// As large as the data-source files that the layer reads.
-constexpr std::size_t kMaxFileSize = 1 << 20;
-
 // The whole text of the file that this tool writes; empty when it is not there.
+// Rewritten as the program's text: a file in the ANSI code page becomes UTF-8
+// as a whole, never a mixture of both.
 std::string ReadWritableFile(const std::string& file) {
-  bool missing = false;
-  std::string why;
-  std::optional<std::string> text = ReadWholeFile(file, kMaxFileSize, &missing, &why);
-  if (!text && !missing) throw Exception("Cannot read " + file + ": " + why);
-  // Rewritten as the program's text: a file in the ANSI code page becomes
-  // UTF-8 as a whole, never a mixture of both.
-  return TextFromFile(text.value_or(""));
+  return ReadDataSourceText({file, false}).value_or("");
 }
 
 void WriteWritableFile(const std::string& file, const std::string& text) {
   // The user's configuration folder is private to the user when it is made.
   if (std::string folder = DirectoryPart(file); !folder.empty()) MakeDirectories(folder, 0700);
   ReplaceFileContents(file, text);
-}
-
-NewSource DirectorySource(const CommandLine& line) {
-  if (line.Has("user")) throw UsageError("option '--user' goes with a server's data source only");
-  std::string cwd = CurrentDirectory();
-  // Refused before --create makes anything.
-  CheckValue("path", LexicalAbsolutePath(line.Value("dir"), cwd));
-  std::string path = NormalisedDirectory(line.Value("dir"), cwd, line.Has("create"));
-  CheckValue("path", path);
-  return {{"type = STANDARD", "path = " + path}, "directory " + path};
-}
-
-// An ODBC data source: a DSN of the driver manager (--odbc-dsn) or a
-// connection string (--odbc), which never holds a password.
-NewSource OdbcSource(const std::string& name, const CommandLine& line) {
-  if (line.Has("create")) throw UsageError("option '--create' goes with '--dir' only");
-  bool dsn = line.Has("odbc-dsn");
-  const std::string& value = line.Value(dsn ? "odbc-dsn" : "odbc");
-  if (!dsn) odbc::RefusePasswordIn(name, value);
-  CheckValue(dsn ? "dsn" : "connection", value);
-  NewSource source = {{"type = ODBC", (dsn ? "dsn = " : "connection = ") + value},
-                      (dsn ? "ODBC DSN " : "ODBC connection ") + value};
-  if (line.Has("user")) {
-    CheckValue("user", line.Value("user"));
-    source.settings.push_back("user = " + line.Value("user"));
-  }
-  return source;
-}
-
-// The settings of the data source that `option` adds.
-NewSource SourceOf(const KindOption& option, const std::string& name, const CommandLine& line) {
-  const std::string_view given = option.name;
-  if (given == "dir") return DirectorySource(line);
-  if (given == "postgresql") return PostgresqlSource(name, line);
-  return OdbcSource(name, line);
 }
 
 // "a, b, c and d".
@@ -94,19 +50,75 @@ std::string Enumeration(const std::vector<std::string>& items, const std::string
   return text;
 }
 
+std::string Quoted(const AddOption& option) { return std::string("'--") + option.name + "'"; }
+
+// The options that a data source of `chosen`'s kind does not take: --create
+// beside a server's, a setting that its kind does not take.
+void RefuseOptionsNotOf(const KindOption& chosen, const CommandLine& line) {
+  if (!chosen.kind->folder && line.Has(kCreateOption)) {
+    std::vector<std::string> folders;
+    for (const KindOption& option : KindOptions()) {
+      if (option.kind->folder && BuiltHere(*option.kind)) folders.push_back(Quoted(*option.option));
+    }
+    throw UsageError(std::string("option '--") + kCreateOption + "' goes with " +
+                     Enumeration(folders, "or") + " only");
+  }
+  for (const OptionalSetting* setting : OptionalSettings()) {
+    if (line.Has(setting->key) && !Takes(*chosen.kind, *setting)) {
+      throw UsageError(std::string("option '--") + setting->key + "' goes with " +
+                       setting->goes_with + " only");
+    }
+  }
+}
+
+// The folder's value: its normalised absolute path, refused before --create
+// makes anything.
+std::string FolderValue(const KindOption& chosen, const CommandLine& line) {
+  const std::string& given = line.Value(chosen.option->name);
+  std::string cwd = CurrentDirectory();
+  CheckValue(chosen.option->setting, LexicalAbsolutePath(given, cwd));
+  return NormalisedDirectory(given, cwd, line.Has(kCreateOption));
+}
+
+// The data source that `chosen` adds, its settings checked to come back from
+// the file as written and, by its engine, to be kept at all.
+NewSource SourceOf(const KindOption& chosen, const std::string& name, const CommandLine& line) {
+  RefuseOptionsNotOf(chosen, line);
+  const AddOption& option = *chosen.option;
+  DataSource source;
+  source.name = name;
+  source.type = chosen.kind->type;
+  source.Set(option.setting,
+             chosen.kind->folder ? FolderValue(chosen, line) : line.Value(option.name));
+  for (const OptionalSetting* setting : chosen.kind->optional) {
+    if (setting != nullptr && line.Has(setting->key))
+      source.Set(setting->key, line.Value(setting->key));
+  }
+  CheckSettingsToKeep(source);
+  NewSource added = {{"type = " + source.type}, option.shown + source.Setting(option.setting)};
+  for (const DataSourceSetting& setting : source.settings) {
+    CheckValue(setting.key, setting.value);
+    added.settings.push_back(setting.key + " = " + setting.value);
+  }
+  return added;
+}
+
 NewSource NewSettings(const std::string& name, const CommandLine& line) {
   // An option of a kind that this build lacks is answered before anything
-  // else, so that a Linux user's habit gets an answer.
-  for (const KindOption& option : kKindOptions) {
-    if (line.Has(option.name) && !BuiltHere(option)) return SourceOf(option, name, line);
+  // else, so that a user's habit from another system gets an answer.
+  for (const KindOption& option : KindOptions()) {
+    if (line.Has(option.option->name) && !BuiltHere(*option.kind)) {
+      throw UsageError(std::string("option '--") + option.option->name +
+                       "' is not available on this system: " + option.kind->add_instead);
+    }
   }
   std::vector<const KindOption*> given;
   std::vector<std::string> quoted, usages;
-  for (const KindOption& option : kKindOptions) {
-    if (!BuiltHere(option)) continue;
-    if (line.Has(option.name)) given.push_back(&option);
-    quoted.push_back(std::string("'--") + option.name + "'");
-    usages.push_back(std::string("--") + option.name + " " + option.value);
+  for (const KindOption& option : KindOptions()) {
+    if (!BuiltHere(*option.kind)) continue;
+    if (line.Has(option.option->name)) given.push_back(&option);
+    quoted.push_back(Quoted(*option.option));
+    usages.push_back(std::string("--") + option.option->name + " " + option.option->value);
   }
   if (given.size() > 1) {
     throw UsageError("options " + Enumeration(quoted, "and") + " exclude each other");
@@ -115,10 +127,23 @@ NewSource NewSettings(const std::string& name, const CommandLine& line) {
   return SourceOf(*given[0], name, line);
 }
 
-// Whether `source` is a folder of table files rather than a server's.
-bool IsFolder(const DataSource& source) {
+// The settings of `source` that its kind declares, as `show` lists them: a
+// folder's path even when empty, the others where they have a value.
+void ShowSettings(const DataSource& source) {
   const DataSourceKind* kind = FindDataSourceKind(source.type);
-  return kind != nullptr && kind->folder;
+  if (kind == nullptr) return;
+  std::vector<const char*> keys;
+  for (const WhereSetting& where : kind->where) {
+    if (where.key != nullptr) keys.push_back(where.key);
+  }
+  for (const OptionalSetting* setting : kind->optional) {
+    if (setting != nullptr) keys.push_back(setting->key);
+  }
+  for (const char* key : keys) {
+    if (kind->folder ? source.Has(key) : !source.Setting(key).empty()) {
+      std::cout << key << ": " << source.Setting(key) << "\n";
+    }
+  }
 }
 
 }  // namespace
@@ -130,9 +155,8 @@ int List(const CommandLine&) {
       std::string key = source.name;
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
-      std::string where = IsFolder(source)     ? source.path
-                          : source.dsn.empty() ? source.connection
-                                               : "DSN=" + source.dsn;
+      const DataSourceKind* kind = FindDataSourceKind(source.type);
+      std::string where = kind != nullptr ? WhereText(*kind, source) : "";
       std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
                 << "\n";
     }
@@ -170,18 +194,12 @@ int Remove(const CommandLine& line) {
 int Show(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
   std::cout << "name: " << source.name << "\ntype: " << source.type << "\n";
-  if (IsFolder(source)) std::cout << "path: " << source.path << "\n";
-  if (!source.connection.empty()) std::cout << "connection: " << source.connection << "\n";
-  if (!source.dsn.empty()) std::cout << "dsn: " << source.dsn << "\n";
-  if (!source.user.empty()) std::cout << "user: " << source.user << "\n";
+  ShowSettings(source);
   std::cout << "defined in: " << source.defined_in << "\n";
   TTable table;
   table.SetDatabaseName(source.name);
   table.SetTableName("scid.db");
-  EngineServices services;
-  services.prompts = &ProgramPrompts();
-  services.open_sqlite_file = &sqlite::OpenSqliteTable;
-  table.SetServices(services);
+  table.SetServices(ProgramEngineServices());
   if (!table.Exists()) {
     std::cout << "table scid.db: absent\n";
     return 0;

@@ -20,15 +20,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The section header's name, or nothing when `line` is no section header.
-std::optional<std::string> SectionName(const std::string& line) {
-  std::string::size_type open = line.find_first_not_of(" \t");
-  if (open == std::string::npos || line[open] != '[') return std::nullopt;
-  std::string::size_type close = line.find(']', open);
-  if (close == std::string::npos) return std::nullopt;
-  return line.substr(open + 1, close - open - 1);
-}
-
 }  // namespace
 
 std::string_view LineBreakOf(const std::string& text) {
@@ -54,8 +45,11 @@ std::optional<std::string> WithoutSection(const std::string& text, const std::st
   std::string kept;
   bool removing = false;
   bool found = false;
+  bool first = true;
   for (const std::string& line : Lines(text)) {
-    if (std::optional<std::string> section = SectionName(line)) {
+    std::optional<std::string> section = SectionHeaderName(line, first);
+    first = false;
+    if (section) {
       removing = SameName(*section, name);
     }
     found = found || removing;

@@ -28,8 +28,7 @@ struct Command {
 // `add` takes each option that names a kind, and those that go with them.
 std::vector<std::string> AddOptions() {
   std::vector<std::string> options;
-  for (const KindOption& kind : kKindOptions) options.push_back(kind.name);
-  options.insert(options.end(), {"create", "user"});
+  for (const AddOptionName& option : AddOptionNames()) options.push_back(option.name);
   return options;
 }
 

@@ -2,36 +2,107 @@
 #include "tools/usage.h"
 
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "store/data_source_kinds.h"
+#include "tools/kind_options.h"
 #include "tools/system_help.h"
 
 namespace orvantis::tool {
 
 namespace {
 
-// The help's lines on POSTGRESQL data sources, where the build has that kind;
-// empty where it has not.
-struct PostgresqlHelp {
-  std::string tool;         // the tool's help: its `add`
-  std::string add_usage;    // `add --help`: its usage line
-  std::string add_options;  // `add --help`: its option
-};
+constexpr std::size_t kHelpColumn = 23;  // where an option's help starts
 
-const PostgresqlHelp& ThePostgresqlHelp() {
-  static const PostgresqlHelp help = [] {
-    const DataSourceKind* kind = FindDataSourceKind("POSTGRESQL");
-    if (kind == nullptr || !BuiltHere(*kind)) return PostgresqlHelp{};
-    return PostgresqlHelp{
-        "  add NAME --postgresql CONNECTION [--user USER]\n"
-        "                       add a POSTGRESQL data source: a database server\n",
-        "  or:  orvantis-datasource add NAME --postgresql CONNECTION [--user USER]\n",
-        "      --postgresql=CONNECTION\n"
-        "                       a POSTGRESQL data source: libpq keywords or a URI,\n"
-        "                       never a password (~/.pgpass, a service file or the\n"
-        "                       login prompt gives it)\n"};
-  }();
-  return help;
+// `text`'s lines, each after the help's indent.
+std::string Indented(std::string_view text) {
+  std::string lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    lines += std::string(kHelpColumn, ' ') + std::string(text.substr(0, end)) + "\n";
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+// "      --name=VALUE     help", the help on a line of its own where the
+// option is too long to leave it room.
+std::string OptionHelp(const std::string& option, std::string_view help) {
+  std::string head = "      --" + option;
+  std::string lines = Indented(help);
+  if (head.size() + 2 > kHelpColumn) return head + "\n" + lines;
+  return head + std::string(kHelpColumn - head.size(), ' ') + lines.substr(kHelpColumn);
+}
+
+// The kinds that this build has, with their options.
+std::vector<const DataSourceKind*> KindsHere() {
+  std::vector<const DataSourceKind*> kinds;
+  for (const DataSourceKind* kind : DataSourceKinds()) {
+    if (BuiltHere(*kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+// What follows an option that names `kind` in a usage line: " [--create]",
+// " [--user USER]".
+std::string OptionalPart(const DataSourceKind& kind) {
+  std::string part = kind.folder ? std::string(" [--") + kCreateOption + "]" : "";
+  for (const OptionalSetting* setting : kind.optional) {
+    if (setting != nullptr) part += std::string(" [--") + setting->key + " " + setting->value + "]";
+  }
+  return part;
+}
+
+std::string Usage(const AddOption& option) {
+  return std::string("--") + option.name + " " + option.value;
+}
+
+// The tool's help on `add`: a line for each kind.
+std::string AddSummaries() {
+  std::string text;
+  for (const DataSourceKind* kind : KindsHere()) {
+    std::string options;
+    for (const AddOption& option : kind->add) {
+      if (option.name != nullptr) options += (options.empty() ? "" : " | ") + Usage(option);
+    }
+    text += "  add NAME " + options + OptionalPart(*kind) + "\n" +
+            Indented(std::string("add ") + kind->summary);
+  }
+  return text;
+}
+
+// `add --help`: a usage line for each option that names a kind.
+std::string AddUsages() {
+  std::string text;
+  for (const DataSourceKind* kind : KindsHere()) {
+    for (const AddOption& option : kind->add) {
+      if (option.name == nullptr) continue;
+      text += std::string(text.empty() ? "Usage:" : "  or: ") + " orvantis-datasource add NAME " +
+              Usage(option) + OptionalPart(*kind) + "\n";
+    }
+  }
+  return text;
+}
+
+// `add --help`: its options, those of each kind in the kinds' order, then
+// the settings that kinds take beyond where their data is.
+std::string AddOptionHelps() {
+  std::string text;
+  for (const DataSourceKind* kind : KindsHere()) {
+    for (const AddOption& option : kind->add) {
+      if (option.name == nullptr) continue;
+      text += OptionHelp(std::string(option.name) + "=" + option.value, option.help);
+      if (kind->folder) {
+        text += OptionHelp(kCreateOption, std::string("make the folder ") + option.value +
+                                              " when it does not exist");
+      }
+    }
+  }
+  for (const OptionalSetting* setting : OptionalSettings()) {
+    text += OptionHelp(std::string(setting->key) + "=" + setting->value, setting->help);
+  }
+  return text;
 }
 
 const std::map<std::string, std::string>& CommandHelps() {
@@ -44,22 +115,10 @@ const std::map<std::string, std::string>& CommandHelps() {
       {"show",
        "Usage: orvantis-datasource show NAME\n"
        "Show the settings of data source NAME and what its GUID table scid.db holds.\n"},
-      {"add",
-       std::string("Usage: orvantis-datasource add NAME --dir PATH [--create]\n") +
-           ThePostgresqlHelp().add_usage +
-           "  or:  orvantis-datasource add NAME --odbc-dsn DSN [--user USER]\n"
-           "  or:  orvantis-datasource add NAME --odbc CONNECTION [--user USER]\n"
-           "Add data source NAME to the file that this tool writes.\n"
-           "\n"
-           "      --dir=PATH       a STANDARD data source: a folder of table files, kept as\n"
-           "                       its normalised absolute path\n"
-           "      --create         make the folder PATH when it does not exist\n" +
-           ThePostgresqlHelp().add_options +
-           "      --odbc-dsn=DSN   an ODBC data source: a DSN of the ODBC driver manager\n"
-           "      --odbc=CONNECTION\n"
-           "                       an ODBC data source: a connection string (DRIVER=...),\n"
-           "                       never a password\n"
-           "      --user=USER      the user name shown in the login prompt\n"},
+      {"add", AddUsages() +
+                  "Add data source NAME to the file that this tool writes.\n"
+                  "\n" +
+                  AddOptionHelps()},
       {"remove",
        "Usage: orvantis-datasource remove NAME\n"
        "Remove data source NAME from the file that this tool writes.\n"},
@@ -82,12 +141,8 @@ std::string ToolHelp() {
              "\n"
              "Commands:\n"
              "  list                 list the data sources and the file that defines each\n"
-             "  show NAME            show a data source's settings and its GUID table\n"
-             "  add NAME --dir PATH [--create]\n"
-             "                       add a STANDARD data source: a folder of table files\n") +
-         ThePostgresqlHelp().tool +
-         "  add NAME --odbc-dsn DSN | --odbc CONNECTION [--user USER]\n"
-         "                       add an ODBC data source: any database with an ODBC driver\n"
+             "  show NAME            show a data source's settings and its GUID table\n") +
+         AddSummaries() +
          "  remove NAME          remove a data source\n"
          "  create-table NAME    create an empty GUID table in a data source\n"
          "\n"

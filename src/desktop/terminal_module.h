@@ -9,7 +9,7 @@
 
 namespace orvantis {
 
-inline constexpr ModuleFile kTerminalModule = {"desktop-terminal", "libedit2"};
+inline constexpr ModuleFile kTerminalModule = {"desktop-terminal", "orvantis-guid"};
 inline constexpr const char* kTerminalEntrySymbol = "orvantis_terminal_entry";
 
 // The module's functions, loaded on the first call.

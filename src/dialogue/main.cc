@@ -8,9 +8,9 @@
 #include <string>
 
 #include "desktop/desktop.h"
-#include "desktop/terminal_prompts.h"
 #include "dialogue/information_options.h"
 #include "dialogue/print_guid.h"
+#include "dialogue/program_services.h"
 #include "dialogue/report_failure.h"
 #include "dialogue/run.h"
 #include "identifier/guid.h"
@@ -18,7 +18,6 @@
 #include "runtime/io_error.h"
 #include "runtime/process.h"
 #include "runtime/system_stream.h"
-#include "store/sqlite/sqlite_engine.h"
 
 namespace {
 
@@ -40,14 +39,6 @@ int PrintInformation(const std::string& text) {
     }
     return 1;
   }
-}
-
-orvantis::EngineServices ProgramEngineServices() {
-  using namespace orvantis;
-  EngineServices services;
-  services.prompts = &ProgramPrompts();
-  services.open_sqlite_file = &sqlite::OpenSqliteTable;
-  return services;
 }
 
 // The GUID alone on standard output; a failure on standard error.

@@ -71,8 +71,8 @@ OpenedModule OpenModuleFile(const ModuleFile& module, const char* symbol) {
   }
   if (handle == nullptr) {
     const char* why = dlerror();
-    throw Exception("Cannot load module " + path + " (it needs the package " + module.package +
-                    "): " + (why != nullptr ? why : "unknown error"));
+    throw Exception("Cannot load module " + path + " of the package " + module.package + ": " +
+                    (why != nullptr ? why : "unknown error"));
   }
   return {path, reinterpret_cast<OrvModuleEntry>(dlsym(handle, symbol))};
 }

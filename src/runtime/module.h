@@ -25,8 +25,10 @@ constexpr OrvModule DescribeModule(const void* methods) {
 
 // A module file, and what its loading must know of it.
 struct ModuleFile {
-  const char* name;     // e.g. "engine-postgresql": the system's suffix, ".so" or ".dll", is added
-  const char* package;  // provides the module's library: named when it cannot be loaded
+  const char* name;  // e.g. "engine-postgresql": the system's suffix, ".so" or ".dll", is added
+  // The package that holds the module and brings its libraries: named when it
+  // cannot be loaded (a module file or a library that is missing).
+  const char* package;
   // Its libraries set GnuTLS up as they load, which a run with the module
   // seldom needs (module-posix.cc tells the cost).
   bool defers_gnutls_start = false;

@@ -22,7 +22,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a table below changes its shape or meaning. */
-enum { ORV_INTERFACE_VERSION = 4 };
+enum { ORV_INTERFACE_VERSION = 5 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -64,13 +64,18 @@ typedef struct OrvPrompts {
 
 /* ---- Engines ---------------------------------------------------------- */
 
+/* One setting of a data source, its key in lower case: those that its kind
+ * declares (store/data_source_kinds.h), as the data-source file gives them. */
+typedef struct OrvSetting {
+  const char* key;
+  const char* value;
+} OrvSetting;
+
 typedef struct OrvDataSource {
   const char* name;
   const char* type;
-  const char* path;
-  const char* connection;
-  const char* dsn;
-  const char* user;
+  const OrvSetting* settings;
+  size_t setting_count;
   const char* defined_in;
   int64_t deadline_ms; /* server data sources: the bound of a run's waits */
 } OrvDataSource;
@@ -135,6 +140,14 @@ typedef struct OrvEngineMethods {
    * `spelled` (NUL-terminated, cut to `capacity`). NULL where it has none. */
   OrvStatus (*find_data_source)(const char* name, char* spelled, size_t capacity, int* found,
                                 OrvFailure* failure);
+  /* A server engine: creates the empty GUID table on `source` and tells what
+   * it made in `created` (NUL-terminated, cut to `capacity`). NULL where the
+   * engine makes none. */
+  OrvStatus (*create_table)(const OrvDataSource* source, const OrvPrompts* prompts, char* created,
+                            size_t capacity, OrvFailure* failure);
+  /* Refuses settings that may not be kept in a data-source file (a password
+   * in a connection string); reaches nothing. NULL where all may be kept. */
+  OrvStatus (*check_settings)(const OrvDataSource* source, OrvFailure* failure);
 } OrvEngineMethods;
 
 /* ---- The terminal dialog ---------------------------------------------- */

@@ -12,44 +12,40 @@ namespace orvantis {
 
 namespace {
 
+// The engine of a kind with system names, if its module loads: without the
+// module or the engine's library there are no such names to look in.
+std::optional<EngineModule> SystemNamesEngine(const DataSourceKind& kind) {
+  if (kind.system_names_kept_by == nullptr || !BuiltHere(kind)) return std::nullopt;
+  std::optional<ModuleFile> module = EngineModuleOf(kind);
+  if (!module) return std::nullopt;
+  try {
+    return LoadEngine(*module);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
 // A named data source of the system (a DSN of the ODBC driver manager), as a
-// data source of `kind`. Without its engine module or the engine's library
-// there are no such names.
-std::optional<DataSource> FindSystemDataSource(const DataSourceKind& kind,
+// data source of `kind`. A driver manager that fails to answer knows none.
+std::optional<DataSource> FindSystemDataSource(const EngineModule& engine,
+                                               const DataSourceKind& kind,
                                                const std::string& name) {
   std::string spelled;
   try {
-    if (!LoadEngine(*kind.engine).FindDataSource(name, &spelled)) return std::nullopt;
+    if (!engine.FindDataSource(name, &spelled)) return std::nullopt;
   } catch (const Exception&) {
     return std::nullopt;
   }
   DataSource source;
   source.name = name;
   source.type = kind.type;
-  source.dsn = spelled;
+  source.Set(kind.where[0].key, spelled);
   source.defined_in = kind.system_names_kept_by;
   return source;
 }
 
-bool HasSystemNames(const DataSourceKind& kind) {
-  return kind.system_names_kept_by != nullptr && BuiltHere(kind);
-}
-
-}  // namespace
-
-DataSource LookUpDataSource(const std::string& name) {
-  if (std::optional<DataSource> defined = FindDefinedDataSource(name)) return *defined;
-  std::string looked_in = DataSourceFilesText();
-  for (const DataSourceKind& kind : kDataSourceKinds) {
-    if (!HasSystemNames(kind)) continue;
-    if (std::optional<DataSource> named = FindSystemDataSource(kind, name)) return *named;
-    looked_in += std::string(" and the ") + kind.type + " data sources";
-  }
-  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + looked_in + ")");
-}
-
-std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
-                                              const EngineServices& services) {
+// The kind of `source`, which this build has; a failure otherwise.
+const DataSourceKind& KindHere(const DataSource& source) {
   const DataSourceKind* kind = FindDataSourceKind(source.type);
   if (kind == nullptr) {
     throw EDBEngineError("Data source '" + source.name + "' has the unknown type '" + source.type +
@@ -57,10 +53,43 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
   }
   if (!BuiltHere(*kind)) {
     throw EDBEngineError("Data source '" + source.name + "' is of type " + source.type +
-                         ", which is not available on this system: reach the server through ODBC");
+                         ", which is not available on this system: " + kind->instead);
   }
-  if (kind->engine == nullptr) return ConnectDirectory(source, services);
-  return LoadEngine(*kind->engine).Connect(source, services);
+  return *kind;
+}
+
+}  // namespace
+
+DataSource LookUpDataSource(const std::string& name) {
+  if (std::optional<DataSource> defined = FindDefinedDataSource(name)) return *defined;
+  std::string looked_in = DataSourceFilesText();
+  for (const DataSourceKind* kind : DataSourceKinds()) {
+    std::optional<EngineModule> engine = SystemNamesEngine(*kind);
+    if (!engine) continue;
+    if (std::optional<DataSource> named = FindSystemDataSource(*engine, *kind, name)) {
+      return *named;
+    }
+    looked_in += std::string(" and the ") + kind->type + " data sources";
+  }
+  throw EDBEngineError("Unknown data source '" + name + "' (looked in " + looked_in + ")");
+}
+
+std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
+                                              const EngineServices& services) {
+  std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
+  if (!module) return ConnectDirectory(source, services);
+  return LoadEngine(*module).Connect(source, services);
+}
+
+std::string CreateGuidTable(const DataSource& source, const EngineServices& services) {
+  std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
+  if (!module) return CreateDirectoryTable(source, services);
+  return LoadEngine(*module).CreateTable(source, services);
+}
+
+void CheckSettingsToKeep(const DataSource& source) {
+  std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
+  if (module) LoadEngine(*module).CheckSettings(source);
 }
 
 }  // namespace orvantis

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <new>
@@ -26,9 +27,7 @@ namespace {
 // The parser's line buffer, newline and terminating zero included.
 constexpr std::size_t kMaxLine = INI_MAX_LINE;
 
-// A data-source file is a few lines; anything larger is no such file (a
-// device, a log written to the wrong place) and is not read into memory.
-constexpr std::size_t kMaxFileSize = 1 << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A relative path is relative to the folder of the file that names it; an
 // empty one stays empty (the current directory).
@@ -63,6 +62,11 @@ std::string Upper(std::string text) {
   return text;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 struct ParseState {
   ParseState(const DataSourceFile& f, const std::string& t) : file(&f), text(&t) {}
 
@@ -93,9 +97,9 @@ extern "C" char* ReadTextLine(char* buffer, int size, void* stream) {
   buffer[length] = '\0';
   state->read_at += length;
   ++state->line;
-  std::size_t first = 0;
-  if (state->line == 1 && length >= 3 && memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) first = 3;
-  if (buffer[first] == '[') state->header_line = state->line;
+  if (SectionHeaderName(std::string_view(buffer, length), state->line == 1)) {
+    state->header_line = state->line;
+  }
   return buffer;
 }
 
@@ -146,24 +150,19 @@ int TakeSetting(ParseState* state, const char* section, const char* key, const c
     }
   }
   state->settings.back().emplace_back(key, state->line);
-  if (strcasecmp(key, "type") == 0) {
+  const std::string lower = Lower(key);
+  if (lower == "type") {
     source->type = Upper(value);
-  } else if (strcasecmp(key, "path") == 0) {
-    source->path = ResolvePath(value, state->file->path);
-  } else if (strcasecmp(key, "connection") == 0) {
-    source->connection = value;
-  } else if (strcasecmp(key, "dsn") == 0) {
-    source->dsn = value;
-  } else if (strcasecmp(key, "user") == 0) {
-    source->user = value;
-  } else if (strcasecmp(key, "deadline") == 0) {
+  } else if (IsKindSetting(lower)) {
+    source->settings.push_back({lower, value});
+  } else if (lower == "deadline") {
     std::optional<std::chrono::milliseconds> deadline = ParseDeadline(value);
     if (!deadline) {
       return Refuse(state, "setting " + VisibleQuoted(key) +
                                " is a number of seconds from 0.1 to 86400, such as 60 or 2.5");
     }
     source->deadline = *deadline;
-  } else if (strcasecmp(key, "password") == 0) {
+  } else if (lower == "password") {
     return Refuse(state, "passwords are never kept in this file");
   } else {
     return Refuse(state, "unknown setting " + VisibleQuoted(key));
@@ -193,23 +192,25 @@ bool HasSetting(const ParseState& state, std::size_t i, const char* key) {
 }
 
 // What the kind of data source needs (data_source_kinds.h); "" when the data
-// source has it.
-std::string Check(const ParseState& state, std::size_t i) {
-  const DataSource& source = state.sources[i];
+// source has it. A folder's path is resolved against the file that names it.
+std::string Check(ParseState& state, std::size_t i) {
+  DataSource& source = state.sources[i];
   std::string name = VisibleQuoted(source.name);
   const DataSourceKind* kind = FindDataSourceKind(source.type);
   if (kind == nullptr && source.type.empty()) return "data source " + name + " has no type";
   if (kind == nullptr) {
     return "data source " + name + " has the unknown type " + VisibleQuoted(source.type);
   }
-  const auto [setting, other] = kind->where;
+  const char* setting = kind->where[0].key;
+  const char* other = kind->where[1].key;
   if (other != nullptr) {
-    if (SettingOf(source, setting).empty() == SettingOf(source, other).empty()) {
+    if (source.Setting(setting).empty() == source.Setting(other).empty()) {
       return "data source " + name + " needs either a " + setting + " or a " + other;
     }
-  } else if (kind->folder ? !HasSetting(state, i, setting) : SettingOf(source, setting).empty()) {
+  } else if (kind->folder ? !source.Has(setting) : source.Setting(setting).empty()) {
     return "data source " + name + " has no " + setting;
   }
+  if (kind->folder) source.Set(setting, ResolvePath(source.Setting(setting), state.file->path));
   if (kind->folder && HasSetting(state, i, "deadline")) {
     return "data source " + name + " is a directory: only a server's data source takes a deadline";
   }
@@ -233,7 +234,7 @@ int PreScan(const std::string& text, std::string* why) {
       *why = "longer than " + std::to_string(kMaxLine - 1) + " characters";
       return line;
     }
-    if (line == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    if (line == 1 && content.starts_with(kByteOrderMark)) content.remove_prefix(3);
     std::size_t first = 0;
     while (first < content.size() && IsBlank(content[first])) ++first;
     bool blank = first == content.size();
@@ -253,17 +254,52 @@ int PreScan(const std::string& text, std::string* why) {
   throw EDBEngineError("Data source file " + file.path + ", " + where + why);
 }
 
-// The file's whole text; nothing when it is not there and need not be.
-std::optional<std::string> ReadDefinitions(const DataSourceFile& file) {
+}  // namespace
+
+const std::string& DataSource::Setting(std::string_view key) const {
+  static const std::string kNone;
+  for (const DataSourceSetting& setting : settings) {
+    if (setting.key == key) return setting.value;
+  }
+  return kNone;
+}
+
+bool DataSource::Has(std::string_view key) const {
+  for (const DataSourceSetting& setting : settings) {
+    if (setting.key == key) return true;
+  }
+  return false;
+}
+
+void DataSource::Set(std::string_view key, std::string value) {
+  for (DataSourceSetting& setting : settings) {
+    if (setting.key == key) {
+      setting.value = std::move(value);
+      return;
+    }
+  }
+  settings.push_back({std::string(key), std::move(value)});
+}
+
+std::optional<std::string> SectionHeaderName(std::string_view line, bool first_line) {
+  if (first_line && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  // As the parser reads a line: blanks before the bracket do not count.
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  if (!line.starts_with('[')) return std::nullopt;
+  std::string_view::size_type close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(1, close - 1));
+}
+
+std::optional<std::string> ReadDataSourceText(const DataSourceFile& file) {
   bool missing = false;
   std::string why;
-  std::optional<std::string> text = ReadWholeFile(file.path, kMaxFileSize, &missing, &why);
+  std::optional<std::string> text =
+      ReadWholeFile(file.path, kMaxDataSourceFileSize, &missing, &why);
   if (text) return TextFromFile(std::move(*text));
   if (missing && !file.required) return text;
   throw EDBEngineError("Cannot read the data source file " + file.path + ": " + why);
 }
-
-}  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -313,7 +349,7 @@ std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataS
 }
 
 std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
-  std::optional<std::string> text = ReadDefinitions(file);
+  std::optional<std::string> text = ReadDataSourceText(file);
   if (!text) return {};
   return ParseDataSourceText(*text, file);
 }

@@ -7,26 +7,49 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/deadline.h"
 
 namespace orvantis {
 
+// A data source's setting, as its kind declares it (data_source_kinds.h):
+// the key in lower case, the value as given (a folder's path resolved against
+// the file that names it). Never a password.
+struct DataSourceSetting {
+  std::string key;
+  std::string value;
+};
+
 struct DataSource {
-  std::string name;        // as the file spells it
-  std::string type;        // upper case: a kind's (data_source_kinds.h)
-  std::string path;        // STANDARD: the directory; relative paths already resolved
-  std::string connection;  // POSTGRESQL: libpq keywords or URI; ODBC: a connection
-                           // string; never a password
-  std::string dsn;         // ODBC: a data source of the ODBC driver manager
-  std::string user;        // server data sources: shown in the login prompt
-  std::string defined_in;  // the file that defines it
+  std::string name;                         // as the file spells it
+  std::string type;                         // upper case: a kind's (data_source_kinds.h)
+  std::vector<DataSourceSetting> settings;  // in the order given
+  std::string defined_in;                   // the file that defines it
   // Server data sources: the bound of all of a run's waits for the server.
   std::chrono::milliseconds deadline = kDefaultDeadline;
+
+  // The value of the setting `key`; empty when it is not given.
+  const std::string& Setting(std::string_view key) const;
+  bool Has(std::string_view key) const;
+  // Gives the setting `key` the value, in its place or at the end.
+  void Set(std::string_view key, std::string value);
 };
+
+// A data-source file is a few lines; anything larger is no such file (a
+// device, a log written to the wrong place) and is not read into memory.
+inline constexpr std::size_t kMaxDataSourceFileSize = 1 << 20;
+
+// The name of the [section] that `line` of a data-source file opens; nothing
+// for a line that opens none. Blanks before the bracket do not count (an
+// indented line is refused by the program, but the tool still removes it), nor
+// does a UTF-8 byte-order mark at the start of the file's first line.
+std::optional<std::string> SectionHeaderName(std::string_view line, bool first_line);
 
 // The system's places for data-source files, the user's first:
 // ${XDG_CONFIG_HOME:-~/.config}/orvantis/ and /etc/orvantis/ on POSIX,
@@ -41,6 +64,11 @@ struct DataSourceFile {
   bool required;
 };
 std::vector<DataSourceFile> DataSourceFiles();
+
+// The text of `file` as the program's text (data in the ANSI code page made
+// UTF-8 as a whole); nothing when it is not there and need not be. A file that
+// cannot be read is a failure that says why.
+std::optional<std::string> ReadDataSourceText(const DataSourceFile& file);
 
 // The file that the administrator's tool writes to.
 std::string WritableDataSourceFile();

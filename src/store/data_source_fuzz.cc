@@ -30,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // value; a folder's path, where given, is made absolute.
     if (!kind->folder) {
       int given = 0;
-      for (const char* setting : kind->where) {
-        given += setting != nullptr && !orvantis::SettingOf(source, setting).empty();
+      for (const orvantis::WhereSetting& setting : kind->where) {
+        given += setting.key != nullptr && !source.Setting(setting.key).empty();
       }
       if (given != 1) abort();
-    } else if (!source.path.empty() && source.path[0] != '/') {
+    } else if (const std::string& path = source.Setting(kind->where[0].key);
+               !path.empty() && path[0] != '/') {
       abort();
     }
     for (std::size_t j = 0; j < i; ++j) {

@@ -42,7 +42,7 @@ class DirectoryConnection : public Connection {
         }
         return services_.open_sqlite_file(*path);
       case TableFileKind::kParadox:
-        return LoadEngine(kParadoxEngine).OpenFile(*path, services_);
+        return LoadEngine(EngineModuleNamed("paradox")).OpenFile(*path, services_);
     }
     throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
   }
@@ -52,17 +52,33 @@ class DirectoryConnection : public Connection {
   EngineServices services_;
 };
 
+// The folder's path; empty for the current directory.
+const std::string& PathOf(const DataSource& source) { return source.Setting("path"); }
+
 }  // namespace
 
 std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
                                              const EngineServices& services) {
-  std::string shown = source.path.empty() ? "." : source.path;
+  std::string shown = PathOf(source).empty() ? "." : PathOf(source);
   std::string why = WhyNoReadableDirectory(shown);
   if (!why.empty()) {
     throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" + source.name +
                          "': " + why);
   }
-  return std::make_unique<DirectoryConnection>(source.path, services);
+  return std::make_unique<DirectoryConnection>(PathOf(source), services);
+}
+
+std::string CreateDirectoryTable(const DataSource& source, const EngineServices& services) {
+  std::string dir = PathOf(source).empty() ? "." : PathOf(source);
+  if (std::optional<std::string> existing = FindTableFile(dir, "scid.db")) {
+    throw Exception("A table file already exists: " + *existing);
+  }
+  if (services.create_sqlite_file == nullptr) {
+    throw EDBEngineError("This program cannot create SQLite table files");
+  }
+  std::string path = JoinPath(dir, "scid.db");
+  services.create_sqlite_file(path);
+  return "Created the empty GUID table " + path;
 }
 
 }  // namespace orvantis

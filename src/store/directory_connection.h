@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "store/data_source.h"
 #include "store/engine.h"
@@ -14,5 +15,10 @@ namespace orvantis {
 // readable): an unmounted share must never look like an absent table.
 std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
                                              const EngineServices& services);
+
+// Makes the GUID table of the directory as a SQLite table file; fails when
+// the directory already has a table file of that name. Gives the line that
+// tells what was made.
+std::string CreateDirectoryTable(const DataSource& source, const EngineServices& services);
 
 }  // namespace orvantis

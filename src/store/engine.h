@@ -71,6 +71,8 @@ class Cursor {
 struct EngineServices {
   TerminalPrompts* prompts = nullptr;
   std::unique_ptr<Cursor> (*open_sqlite_file)(const std::string& path) = nullptr;
+  // Makes a new table file of the GUID table (the administrator's tool).
+  void (*create_sqlite_file)(const std::string& path) = nullptr;
 };
 
 // A reached data source.

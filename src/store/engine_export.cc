@@ -150,10 +150,9 @@ DataSource ToDataSource(const OrvDataSource& source) {
   DataSource result;
   result.name = Text(source.name);
   result.type = Text(source.type);
-  result.path = Text(source.path);
-  result.connection = Text(source.connection);
-  result.dsn = Text(source.dsn);
-  result.user = Text(source.user);
+  for (size_t i = 0; i < source.setting_count; ++i) {
+    result.settings.push_back({Text(source.settings[i].key), Text(source.settings[i].value)});
+  }
   result.defined_in = Text(source.defined_in);
   if (source.deadline_ms > 0) result.deadline = std::chrono::milliseconds(source.deadline_ms);
   return result;
@@ -180,16 +179,35 @@ OrvStatus OpenFile(const char* path, const OrvPrompts* prompts, OrvCursor** curs
   });
 }
 
+// `text` in the caller's buffer, cut to its capacity.
+void CopyOut(const std::string& text, char* buffer, size_t capacity) {
+  if (capacity == 0) return;
+  std::size_t size = std::min(text.size(), capacity - 1);
+  text.copy(buffer, size);
+  buffer[size] = '\0';
+}
+
 OrvStatus FindDataSource(const char* name, char* spelled, size_t capacity, int* found,
                          OrvFailure* failure) {
   return ModuleSlot().Guard(failure, [&] {
     std::string spelling;
     *found = engine_functions.find_data_source(name, &spelling) ? 1 : 0;
-    if (capacity == 0) return;
-    std::size_t size = std::min(spelling.size(), capacity - 1);
-    spelling.copy(spelled, size);
-    spelled[size] = '\0';
+    CopyOut(spelling, spelled, capacity);
   });
+}
+
+OrvStatus CreateTable(const OrvDataSource* source, const OrvPrompts* prompts, char* created,
+                      size_t capacity, OrvFailure* failure) {
+  return ModuleSlot().Guard(failure, [&] {
+    ImportedServices services(prompts);
+    CopyOut(engine_functions.create_table(ToDataSource(*source), services.services), created,
+            capacity);
+  });
+}
+
+OrvStatus CheckSettings(const OrvDataSource* source, OrvFailure* failure) {
+  return ModuleSlot().Guard(failure,
+                            [&] { engine_functions.check_settings(ToDataSource(*source)); });
 }
 
 }  // namespace
@@ -199,7 +217,9 @@ const OrvModule* ExportEngine(const EngineFunctions& functions) {
   static const OrvEngineMethods methods = {ORV_INTERFACE_VERSION,
                                            functions.connect ? &Connect : nullptr,
                                            functions.open_file ? &OpenFile : nullptr,
-                                           functions.find_data_source ? &FindDataSource : nullptr};
+                                           functions.find_data_source ? &FindDataSource : nullptr,
+                                           functions.create_table ? &CreateTable : nullptr,
+                                           functions.check_settings ? &CheckSettings : nullptr};
   static const OrvModule module = DescribeModule(&methods);
   return &module;
 }

@@ -18,6 +18,10 @@ struct EngineFunctions {
   std::unique_ptr<Cursor> (*open_file)(const std::string& path,
                                        const EngineServices& services) = nullptr;
   bool (*find_data_source)(const std::string& name, std::string* spelled) = nullptr;
+  // Creates the empty GUID table; gives the line that tells what was made.
+  std::string (*create_table)(const DataSource& source, const EngineServices& services) = nullptr;
+  // Refuses settings that may not be kept with a data source.
+  void (*check_settings)(const DataSource& source) = nullptr;
 };
 
 // The module entry's answer for an engine made of `functions`; called once,

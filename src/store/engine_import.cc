@@ -2,6 +2,7 @@
 #include "store/engine_import.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "runtime/exception.h"
 #include "runtime/module.h"
@@ -152,20 +153,36 @@ class ImportedConnection : public Connection {
   ConnectionHandle handle_;
 };
 
+// `source` as the C interface carries it, valid as long as `source`.
+class CDataSource {
+ public:
+  explicit CDataSource(const DataSource& source) {
+    for (const DataSourceSetting& setting : source.settings) {
+      settings_.push_back({setting.key.c_str(), setting.value.c_str()});
+    }
+    c_ = {source.name.c_str(),       source.type.c_str(),
+          settings_.data(),          settings_.size(),
+          source.defined_in.c_str(), static_cast<int64_t>(source.deadline.count())};
+  }
+  CDataSource(const CDataSource&) = delete;
+  CDataSource& operator=(const CDataSource&) = delete;
+  const OrvDataSource* get() const { return &c_; }
+
+ private:
+  std::vector<OrvSetting> settings_;
+  OrvDataSource c_;
+};
+
 }  // namespace
 
 std::unique_ptr<Connection> EngineModule::Connect(const DataSource& source,
                                                   const EngineServices& services) const {
   if (methods_->connect == nullptr) throw EDBEngineError("The engine serves no data sources");
   auto prompts = std::make_shared<PromptsForModule>(services.prompts);
-  OrvDataSource c_source = {
-      source.name.c_str(),       source.type.c_str(),
-      source.path.c_str(),       source.connection.c_str(),
-      source.dsn.c_str(),        source.user.c_str(),
-      source.defined_in.c_str(), static_cast<int64_t>(source.deadline.count())};
+  CDataSource c_source(source);
   OrvConnection* connection = nullptr;
   CheckedCall([&](OrvFailure* f) {
-    return methods_->connect(&c_source, prompts->Table(), &connection, f);
+    return methods_->connect(c_source.get(), prompts->Table(), &connection, f);
   });
   ConnectionHandle owned = Own<ConnectionHandle>(connection);
   return std::make_unique<ImportedConnection>(std::move(owned), std::move(prompts));
@@ -192,6 +209,24 @@ bool EngineModule::FindDataSource(const std::string& name, std::string* spelled)
   });
   *spelled = spelling;
   return found != 0;
+}
+
+std::string EngineModule::CreateTable(const DataSource& source,
+                                      const EngineServices& services) const {
+  if (methods_->create_table == nullptr) throw EDBEngineError("The engine creates no tables");
+  PromptsForModule prompts(services.prompts);
+  CDataSource c_source(source);
+  char created[1024] = {};
+  CheckedCall([&](OrvFailure* f) {
+    return methods_->create_table(c_source.get(), prompts.Table(), created, sizeof created, f);
+  });
+  return created;
+}
+
+void EngineModule::CheckSettings(const DataSource& source) const {
+  if (methods_->check_settings == nullptr) return;
+  CDataSource c_source(source);
+  CheckedCall([&](OrvFailure* f) { return methods_->check_settings(c_source.get(), f); });
 }
 
 EngineModule LoadEngine(const ModuleFile& module) {

@@ -25,6 +25,11 @@ class EngineModule {
   // Whether the engine knows a named data source of its platform, and its
   // spelling there; false for an engine without such names.
   bool FindDataSource(const std::string& name, std::string* spelled) const;
+  // A server engine's new GUID table on `source`: the line that tells what
+  // it made.
+  std::string CreateTable(const DataSource& source, const EngineServices& services) const;
+  // Refuses settings of `source` that may not be kept with a data source.
+  void CheckSettings(const DataSource& source) const;
 
  private:
   const OrvEngineMethods* methods_;

@@ -102,7 +102,8 @@ OrvStatus ConnectWithOldTable(const OrvDataSource*, const OrvPrompts*, OrvConnec
 }
 
 TEST(EngineImportTest, ATableOfAnotherVersionIsRefused) {
-  const OrvEngineMethods methods = {ORV_INTERFACE_VERSION, &ConnectWithOldTable, nullptr, nullptr};
+  const OrvEngineMethods methods = {
+      ORV_INTERFACE_VERSION, &ConnectWithOldTable, nullptr, nullptr, nullptr, nullptr};
   EngineModule engine(methods);
   try {
     engine.Connect(Named("old"), EngineServices{});

@@ -91,10 +91,12 @@ std::string ConnectionValue(const std::string& value) {
 }
 
 std::string ConnectionStringOf(const DataSource& source) {
-  std::string text = source.dsn.empty() ? source.connection : "DSN=" + ConnectionValue(source.dsn);
-  if (!source.user.empty()) {
+  std::string text = source.Setting("dsn").empty()
+                         ? source.Setting("connection")
+                         : "DSN=" + ConnectionValue(source.Setting("dsn"));
+  if (!source.Setting("user").empty()) {
     if (!text.empty() && text.back() != ';') text += ';';
-    text += "UID=" + ConnectionValue(source.user);
+    text += "UID=" + ConnectionValue(source.Setting("user"));
   }
   return text;
 }

@@ -48,11 +48,11 @@ TEST(OdbcConnectionStringTest, ValuesAreBracedWhereTheyNeedIt) {
 
 TEST(OdbcConnectionStringTest, TheDataSourcesUserIsAdded) {
   DataSource dsn;
-  dsn.dsn = "Central Office";
-  dsn.user = "bob;x";
+  dsn.Set("dsn", "Central Office");
+  dsn.Set("user", "bob;x");
   EXPECT_EQ(ConnectionStringOf(dsn), "DSN=Central Office;UID={bob;x}");
   DataSource connection;
-  connection.connection = "DRIVER={SQLite3};Database=x.db;";
+  connection.Set("connection", "DRIVER={SQLite3};Database=x.db;");
   EXPECT_EQ(ConnectionStringOf(connection), "DRIVER={SQLite3};Database=x.db;");
   EXPECT_EQ(UserIn("DRIVER={x};uid = carol;Database=y"), "carol");
   EXPECT_EQ(UserIn("DRIVER={x}"), "");

@@ -2,6 +2,7 @@
 #include "store/odbc/odbc_create_table.h"
 
 #include "store/guid_table.h"
+#include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
 #include "store/odbc/odbc_table.h"
@@ -59,7 +60,12 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   Statement(link).Execute("CREATE TABLE " + QuoteName(dialect, table) + " (" +
                           QuoteName(dialect, data) + " " + type + ", " +
                           SlotColumnDefinition(QuoteName(dialect, slot), slot_type) + ")");
-  return table + " (" + data + " " + type + ", key " + slot + " " + slot_type + ")";
+  return "Created the empty GUID table " + table + " (" + data + " " + type + ", key " + slot +
+         " " + slot_type + ") in data source '" + source.name + "'";
+}
+
+void CheckSettings(const DataSource& source) {
+  if (source.Has("connection")) RefusePasswordIn(source.name, source.Setting("connection"));
 }
 
 }  // namespace orvantis::odbc

@@ -11,8 +11,11 @@
 namespace orvantis::odbc {
 
 // Creates the table; fails when the data source already has one. The login
-// prompt comes from `services`. Gives what was created, e.g. "scid (Data
-// BINARY(16))".
+// prompt comes from `services`. Gives the line that tells what was created,
+// e.g. "... table scid (Data BINARY(16), key Slot INTEGER) in data source 'X'".
 std::string CreateGuidTable(const DataSource& source, const EngineServices& services);
+
+// Refuses a connection string that holds a password.
+void CheckSettings(const DataSource& source);
 
 }  // namespace orvantis::odbc

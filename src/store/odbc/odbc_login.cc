@@ -79,15 +79,16 @@ std::optional<std::vector<Diagnostic>> TryConnectPatiently(Link& link,
 // The user that the login is for: the data source's, else what the
 // connection string or the DSN names.
 std::string PromptUser(const DataSource& source) {
-  if (!source.user.empty()) return source.user;
-  return source.dsn.empty() ? UserIn(source.connection) : DataSourceUser(source.dsn);
+  if (!source.Setting("user").empty()) return source.Setting("user");
+  return source.Setting("dsn").empty() ? UserIn(source.Setting("connection"))
+                                       : DataSourceUser(source.Setting("dsn"));
 }
 
 }  // namespace
 
 Link Connect(const Environment& environment, const DataSource& source,
              const EngineServices& services, Deadline& deadline) {
-  RefusePasswordIn(source.name, source.connection);
+  RefusePasswordIn(source.name, source.Setting("connection"));
   // The driver manager's narrow functions take the system's code page, as the
   // password typed on the console comes.
   const std::string connection = AnsiCodePageText(ConnectionStringOf(source));

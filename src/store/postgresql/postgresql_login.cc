@@ -76,10 +76,10 @@ Dialled ConnectWith(const DataSource& source, const Secret* password, Session se
     values.push_back(kDefaultConnectTimeout);
   }
   keywords.push_back("dbname");
-  values.push_back(source.connection.c_str());
-  if (!source.user.empty()) {
+  values.push_back(source.Setting("connection").c_str());
+  if (!source.Setting("user").empty()) {
     keywords.push_back("user");
-    values.push_back(source.user.c_str());
+    values.push_back(source.Setting("user").c_str());
   }
   if (password != nullptr) {
     keywords.push_back("password");
@@ -126,7 +126,7 @@ Dialled ConnectPatiently(const DataSource& source, const Secret* password, Sessi
 }
 
 std::string PromptUser(const DataSource& source, PGconn* failed) {
-  if (!source.user.empty()) return source.user;
+  if (!source.Setting("user").empty()) return source.Setting("user");
   const char* user = PQuser(failed);
   return user != nullptr ? user : "";
 }
@@ -165,7 +165,7 @@ void RefusePasswordIn(const std::string& data_source, const std::string& connect
 
 ConnectionHandle Connect(const DataSource& source, const EngineServices& services,
                          Deadline& deadline, Session session, Secret* typed_password) {
-  RefusePasswordIn(source.name, source.connection);
+  RefusePasswordIn(source.name, source.Setting("connection"));
   Dialled dialled = ConnectPatiently(source, nullptr, session, deadline);
   ConnectionHandle& connection = dialled.connection;
   if (PQstatus(connection.get()) == CONNECTION_OK) return std::move(connection);

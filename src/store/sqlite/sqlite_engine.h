@@ -12,4 +12,8 @@ namespace orvantis::sqlite {
 
 std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path);
 
+// Creates the table file `path` holding the empty GUID table; fails when it
+// cannot.
+void CreateSqliteTable(const std::string& path);
+
 }  // namespace orvantis::sqlite

@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "store/data_source_kinds.h"
-
-namespace orvantis {
-
-const SystemSet kThisSystem = kPosix;
-
-}  // namespace orvantis
