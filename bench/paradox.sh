@@ -24,8 +24,9 @@ if [[ ! -x "$build/bin/orvantis-guid" ]]; then
   cmake --preset ci > /dev/null
   cmake --build --preset ci > /dev/null
 fi
-{ command -v hyperfine && command -v python3 && command -v valgrind && command -v strace; } \
-  > /dev/null || scripts/install-packages bench
+{ command -v hyperfine && command -v python3 && command -v valgrind; } > /dev/null ||
+  scripts/install-packages bench
+command -v strace > /dev/null || scripts/install-packages test
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
