@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-/* pxlib's configuration for the MinGW-w64 build: what the C run time of
-   Windows offers, and no recode, iconv or gsf. */
+/* pxlib's configuration for the builds that compile it (MinGW-w64, and Linux
+   with the bundled libraries): what the C run times of Windows and of glibc
+   both offer, no recode, iconv or gsf, and no translated messages. */
 #define HAVE_STDLIB_H 1
 #define HAVE_STRING_H 1
 #define HAVE_STDINT_H 1

@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Libraries compiled from their published tarballs: for the Windows build, which
-# Debian's packages cannot serve, and on Linux SQLite and libinih linked into the
-# executables of the development, CI and run builds (ORVANTIS_BUNDLED_LIBRARIES)
-# to spare each run the mapping and relocation of two shared libraries. The
+# Debian's packages cannot serve, and on Linux in the development, CI and run
+# builds (ORVANTIS_BUNDLED_LIBRARIES): SQLite and libinih linked into the
+# executables, to spare each run the mapping and relocation of two shared
+# libraries, and pxlib into the Paradox module, to spare a Paradox run the
+# twenty libraries that Debian's pxlib loads (GLib, ICU, libxml2 through
+# libgsf), which take 98 % of such a run. The
 # tarballs come from the folder named by ORVANTIS_THIRD_PARTY_DIR and must have
 # the hashes below: the same versions as the Debian packages that the Linux
 # build links otherwise.
@@ -89,17 +92,14 @@ add_library(orvantis_inih STATIC ${inih_dir}/ini.c)
 target_include_directories(orvantis_inih SYSTEM PUBLIC ${inih_dir})
 orvantis_third_party_target(orvantis_inih)
 
-if(NOT WIN32)
-  # On Linux pxlib stays Debian's, in its engine module.
-  set(ORVANTIS_THIRD_PARTY_FOUND ON)
-  return()
-endif()
-
 orvantis_unpack(${ORVANTIS_PXLIB_TARBALL} ${ORVANTIS_PXLIB_SHA256} pxlib_dir)
 set(ORVANTIS_PXLIB_SOURCE_DIR ${pxlib_dir})
 
 # pxlib: its own build files do not configure under MinGW, so its ten C files
-# are compiled with a fixed configuration (no recode, iconv or gsf).
+# are compiled with a fixed configuration (no recode, iconv or gsf), on Linux
+# too. The engine never asks pxlib to convert text (it sets no target or input
+# encoding, and takes records and field names as bytes), so what recode or
+# iconv would add is never used.
 set(pxlib_generated ${CMAKE_BINARY_DIR}/third-party/pxlib-generated)
 set(PX_HAVE_RECODE 0)
 set(PX_HAVE_ICONV 0)

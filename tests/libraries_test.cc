@@ -2,7 +2,8 @@
 // A run pays only for the libraries it uses: the program links no database
 // client, desktop or line-editing library but SQLite, and a run on a SQLite
 // table loads none of them. Builds with the bundled libraries carry SQLite and
-// libinih inside the program instead of loading them.
+// libinih inside the program, and pxlib inside the Paradox module, instead of
+// loading them.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,23 @@ TEST(LibrariesTest, AModuleExportsOnlyItsEntry) {
     RunResult nm = RunProgram(options);
     ASSERT_EQ(nm.exit_code, 0) << nm.err;
     EXPECT_EQ(nm.out, EntryOf(module) + "\n") << module;
+  }
+}
+
+// Debian's pxlib brings a desktop's libraries (GLib, libgsf, libxml2, ICU):
+// where the build compiles pxlib from its tarball, the Paradox module loads
+// none of them, nor Debian's pxlib.
+TEST(LibrariesTest, TheParadoxModuleLoadsADesktopsLibrariesOnlyWithDebiansPxlib) {
+  RunOptions options;
+  options.argv = {"/usr/bin/ldd", ModuleDir() + "/engine-paradox.so"};
+  RunResult ldd = RunProgram(options);
+  ASSERT_EQ(ldd.exit_code, 0) << ldd.err;
+  const bool bundled = ORVANTIS_BUNDLED_PXLIB;
+  EXPECT_EQ(ldd.out.find("libpx.so") == std::string::npos, bundled) << ldd.out;
+  if (bundled) {
+    for (const char* library : {"libgsf", "libglib", "libgobject", "libxml2", "libicu"}) {
+      EXPECT_EQ(ldd.out.find(library), std::string::npos) << library << ldd.out;
+    }
   }
 }
 

@@ -103,6 +103,20 @@ std::vector<std::string> ReadParadoxRecords(const std::string& path) {
   return records;
 }
 
+std::vector<ParadoxFieldSpec> ReadParadoxFields(const std::string& path) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+  if (!file) throw std::runtime_error("cannot open " + path);
+  Document doc;
+  doc.Check(PX_open_fp(doc.doc, file.get()) == 0, "open");
+  std::vector<ParadoxFieldSpec> fields;
+  for (int i = 0; i < PX_get_num_fields(doc.doc); ++i) {
+    pxfield_t* field = PX_get_field(doc.doc, i);
+    doc.Check(field != nullptr, "field");
+    fields.push_back({field->px_fname, field->px_ftype, field->px_flen});
+  }
+  return fields;
+}
+
 bool MayChangeOnInsert(std::size_t offset) {
   bool record_count = offset >= 0x06 && offset < 0x0A;
   bool block_numbers = offset >= 0x0A && offset < 0x12;

@@ -43,6 +43,10 @@ void MakeParadoxTable(const std::string& path, const ParadoxTableSpec& spec);
 // pxlib cannot open it or reports an error.
 std::vector<std::string> ReadParadoxRecords(const std::string& path);
 
+// The fields that pxlib reads from the header of the table at `path`: name,
+// type and bytes in a record.
+std::vector<ParadoxFieldSpec> ReadParadoxFields(const std::string& path);
+
 // Header offsets of the values that adding a record may change.
 bool MayChangeOnInsert(std::size_t header_offset);
 

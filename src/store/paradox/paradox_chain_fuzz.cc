@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: the Paradox header and block-chain checks on any file. They
-// never read outside the file, end on every chain (loops included), and a
-// header that they accept describes fields that fill its records exactly.
+// Fuzz target: the Paradox header and block-chain checks, the first record's
+// read and the field names on any file. They never read outside the file, end
+// on every chain (loops included), and a header that they accept describes
+// fields that fill its records exactly; a first record is as long as a record,
+// and there is one name for each field.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "store/paradox/paradox_chain.h"
+#include "store/paradox/paradox_field_names.h"
 #include "store/paradox_header.h"
 
 using orvantis::kParadoxHeaderPeek;
@@ -23,9 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (offset > size || length > size - offset) abort();  // outside the file
     std::memcpy(out, data + offset, length);
   };
-  orvantis::paradox::FindChainDamage(*header, size, read, nullptr);
   // An encrypted table's blocks are read whole, to be decrypted.
-  orvantis::paradox::FindChainDamage(*header, size, read,
-                                     [](std::uint8_t*, std::size_t, std::uint32_t) {});
+  const orvantis::paradox::DecryptBlock decrypts[] = {
+      nullptr, [](std::uint8_t*, std::size_t, std::uint32_t) {}};
+  for (const orvantis::paradox::DecryptBlock& decrypt : decrypts) {
+    orvantis::paradox::FindChainDamage(*header, size, read, decrypt);
+    std::vector<std::uint8_t> record;
+    std::string damage = orvantis::paradox::ReadFirstRecord(*header, size, read, decrypt, &record);
+    if (damage.empty() && !record.empty() && record.size() != header->record_size) abort();
+  }
+  std::vector<std::uint8_t> head(data, data + std::min(size, header->header_size));
+  std::optional<std::vector<std::string>> names = orvantis::paradox::ReadFieldNames(*header, head);
+  if (names && names->size() != header->fields.size()) abort();
   return 0;
 }

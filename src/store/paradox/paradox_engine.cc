@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The Paradox engine: legacy table files of a directory data source, read and
-// written through pxlib. This is the one file that uses pxlib; it stands
-// between the library and the user's file: it checks the file before the
-// library reads it, never lets the library print or decrypt on its own, and
-// lets it write only into a scratch copy.
+// The Paradox engine: legacy table files of a directory data source. A read
+// takes the field names from the header and the first record from the first
+// block of the chain itself: pxlib walks the whole chain to open a table. The
+// first write goes through pxlib, which writes only into a scratch copy. This
+// is the one file that uses pxlib; it stands between the library and the
+// user's file: it checks the file before the library reads it, and never lets
+// the library print or decrypt on its own.
 #include <errno.h>
 #include <string.h>
 
@@ -28,6 +30,7 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long 
 #include "store/paradox/paradox_chain.h"
 #include "store/paradox/paradox_companions.h"
 #include "store/paradox/paradox_engine.h"
+#include "store/paradox/paradox_field_names.h"
 #include "store/paradox/paradox_patch.h"
 #include "store/paradox/table_io.h"
 #include "store/paradox_header.h"
@@ -198,7 +201,8 @@ class ParadoxCursor : public Cursor {
   ParadoxHeader ReadHeader();
   void CheckPassword(std::uint32_t encryption);
   DecryptBlock Decrypter() const;
-  void CheckStructure(const ParadoxHeader& header);
+  ReadBytes FileReader() const;
+  void ReadFirstBlock(const ParadoxHeader& header);
   void Load(const ParadoxHeader& header);
   void CloseFile();
   void RefuseUnwritable(const ParadoxHeader& header) const;
@@ -263,14 +267,10 @@ DecryptBlock ParadoxCursor::Decrypter() const {
   };
 }
 
-// Reads only the block heads (whole blocks of a protected table): a large
-// table is not read into memory to be opened.
-void ParadoxCursor::CheckStructure(const ParadoxHeader& header) {
-  std::uint64_t size = 0;
-  if (!FileSizeOf(fd(), &size)) {
-    throw EDBEngineError("Cannot read table " + path_ + ": " + LastIoFailure());
-  }
-  ReadBytes read = [this](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
+// Reads within the file through the table's descriptor; a file that became
+// shorter is a failure.
+ReadBytes ParadoxCursor::FileReader() const {
+  return [this](std::uint64_t offset, std::size_t size, std::uint8_t* out) {
     std::size_t done = 0;
     while (done < size) {
       long long n = ReadAt(fd(), out + done, size - done, offset + done);
@@ -281,42 +281,39 @@ void ParadoxCursor::CheckStructure(const ParadoxHeader& header) {
       done += static_cast<std::size_t>(n);
     }
   };
-  std::string damage = FindChainDamage(header, size, read, Decrypter());
+}
+
+// Only the first block of the chain (its head and first record; the whole
+// block of a protected table) is read: a large table opens as fast as a small
+// one.
+void ParadoxCursor::ReadFirstBlock(const ParadoxHeader& header) {
+  std::uint64_t size = 0;
+  if (!FileSizeOf(fd(), &size)) {
+    throw EDBEngineError("Cannot read table " + path_ + ": " + LastIoFailure());
+  }
+  Bytes record;
+  std::string damage = ReadFirstRecord(header, size, FileReader(), Decrypter(), &record);
   if (!damage.empty()) throw EDBEngineError("Table " + path_ + " is damaged: " + damage);
+  first_record_.reset();
+  if (!record.empty()) first_record_ = std::move(record);
 }
 
 void ParadoxCursor::Load(const ParadoxHeader& header) {
-  PxDocument doc(path_);
-  doc.Check(PX_open_fp(doc.get(), file_.get()) == 0, "open");
-  const pxhead_t* px = doc.get()->px_head;
+  std::optional<std::vector<std::string>> names =
+      ReadFieldNames(header, ReadPrefix(fd(), header.header_size, path_));
+  if (!names)
+    throw EDBEngineError("Table " + path_ + " is damaged: its field names run past its header");
   fields_.clear();
   offsets_.clear();
-  // pxlib's field list is as long as pxlib says, which must be as long as
-  // the header's that the checks read.
-  if (px->px_numfields < 0 || static_cast<std::size_t>(px->px_numfields) != header.fields.size()) {
-    throw EDBEngineError("Table " + path_ + " is damaged: the engine reads " +
-                         std::to_string(px->px_numfields) + " fields where its header lists " +
-                         std::to_string(header.fields.size()));
-  }
   std::size_t offset = 0;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
-    const char* name = px->px_fields[i].px_fname;
     FieldDef def;
-    def.name = name != nullptr ? name : "";
+    def.name = (*names)[i];
     def.read_only = header.fields[i].type == kParadoxAutoInc;  // the engine numbers them
     def.unsuitable = Unsuitability(header.fields[i]);
     fields_.push_back(def);
     offsets_.push_back(offset);
     offset += header.fields[i].length;
-  }
-  first_record_.reset();
-  if (header.record_count > 0) {
-    // The first record in storage order, which the block chain keeps in key
-    // order for a keyed table: the primary index is not needed.
-    Bytes record(header.record_size);
-    doc.Check(PX_get_record(doc.get(), 0, reinterpret_cast<char*>(record.data())) != nullptr,
-              "read");
-    first_record_ = std::move(record);
   }
   header_ = header;
 }
@@ -327,7 +324,7 @@ void ParadoxCursor::Open() {
   lock_.Acquire(fd(), LockKind::kShared, path_);  // no half-written record of our own runs
   ParadoxHeader header = ReadHeader();
   CheckPassword(header.encryption);
-  CheckStructure(header);
+  ReadFirstBlock(header);
   Load(header);
   lock_.Release();
 }
