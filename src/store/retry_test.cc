@@ -165,36 +165,41 @@ INSTANTIATE_TEST_SUITE_P(
                     DeadlineCase{"AfterRefusals", 3, "the database system is starting up"}),
     [](const testing::TestParamInfo<DeadlineCase>& info) { return info.param.name; });
 
-TEST(TryUntilDeadlineTest, TellsAWaitLongerThanASecondAndTakesItBack) {
+// A wait of more than a second is told, with the failure that the run waits
+// to pass, and taken back once it is over; a shorter one is not told.
+struct WaitCase {
+  const char* name;
+  long long refused_for_ms;  // the attempts fail until then
+  std::vector<std::string> shown;
+};
+
+class TryUntilDeadlineWaitTest : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(TryUntilDeadlineWaitTest, TellsOnlyALongWait) {
   ManualClock clock;
   WaitsSeen seen;
   Deadline deadline(milliseconds(60'000), clock);
   deadline.TellWaitsTo(&seen);
-  int attempts = 0;
   TryUntilDeadline(deadline, [&] {
-    if (clock.Elapsed() < milliseconds(2'500)) {
-      ++attempts;
+    if (clock.Elapsed() < milliseconds(GetParam().refused_for_ms)) {
       throw PassingFailure("the cluster is changing hands");
     }
     return 0;
   });
-  ASSERT_GE(seen.shown.size(), 2u);
-  EXPECT_EQ(seen.shown.front(), "the cluster is changing hands");
-  EXPECT_EQ(seen.shown.back(), "") << "the wait was not taken back";
+  ASSERT_FALSE(seen.shown.empty() && !GetParam().shown.empty()) << "the wait was not told";
+  if (GetParam().shown.empty()) {
+    EXPECT_TRUE(seen.shown.empty());
+    return;
+  }
+  EXPECT_EQ(seen.shown.front(), GetParam().shown.front());
+  EXPECT_EQ(seen.shown.back(), GetParam().shown.back()) << "the wait was not taken back";
 }
 
-TEST(TryUntilDeadlineTest, AShortWaitIsNotTold) {
-  ManualClock clock;
-  WaitsSeen seen;
-  Deadline deadline(milliseconds(60'000), clock);
-  deadline.TellWaitsTo(&seen);
-  int attempts = 0;
-  TryUntilDeadline(deadline, [&] {
-    if (attempts++ < 2) throw PassingFailure("could not serialize access");
-    return 0;
-  });
-  EXPECT_TRUE(seen.shown.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Retry, TryUntilDeadlineWaitTest,
+    testing::Values(WaitCase{"Short", 120, {}},
+                    WaitCase{"LongerThanASecond", 2'500, {"the cluster is changing hands", ""}}),
+    [](const testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
 TEST(DeadlineTest, CountsFromItsClockAndMovesOnByAPromptsTime) {
   ManualClock clock;

@@ -136,6 +136,11 @@ FieldValue Bytes(std::size_t length) {
   return value;
 }
 
+void ReadGuid(TTable& table) {
+  Binary16 guid;
+  table.FieldByName("Data").GetData(&guid);
+}
+
 void Write(TTable& table, const char* field) {
   ASSERT_TRUE(table.AppendIfEmpty());
   table.FieldByName(field).SetData(kOurs);
@@ -199,26 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                             {"open", "begin", "append Data"}},
                     Refusal{"ValueOfAnotherKind",
                             [](MemoryTable& t) { WithValue(t, Text()); },
-                            [](TTable& t) {
-                              Binary16 guid;
-                              t.FieldByName("Data").GetData(&guid);
-                            },
+                            ReadGuid,
                             "Field 'Data' holds a text value, not the 16 bytes of a GUID",
                             {"open"}},
                     Refusal{"ValueTooShort",
                             [](MemoryTable& t) { WithValue(t, Bytes(15)); },
-                            [](TTable& t) {
-                              Binary16 guid;
-                              t.FieldByName("Data").GetData(&guid);
-                            },
+                            ReadGuid,
                             "Field 'Data' holds 15 bytes, not the 16 bytes of a GUID",
                             {"open"}},
                     Refusal{"ValueTooLong",
                             [](MemoryTable& t) { WithValue(t, Bytes(17)); },
-                            [](TTable& t) {
-                              Binary16 guid;
-                              t.FieldByName("Data").GetData(&guid);
-                            },
+                            ReadGuid,
                             "Field 'Data' holds 17 bytes, not the 16 bytes of a GUID",
                             {"open"}},
                     Refusal{"ClosedTable",
