@@ -8,8 +8,9 @@
 # a copy beside the packages), and the tests compare it with their own build's.
 #
 # The id is a SHA-256 over the path and the content of every file that git
-# tracks (of every file but the build folders' where there is no git), as they
-# are on disk: an edit that is not committed yet counts too.
+# tracks or would track (not ignored: a new file not added yet), or of every
+# file but the build folders' where there is no git, as they are on disk: an
+# edit that is not committed yet counts too, and so does a file not yet added.
 #
 # Included from the top-level CMakeLists.txt, it adds the target that records
 # the id. As a script:
@@ -32,6 +33,7 @@ function(orvantis_source_id source_dir out_var)
   set(files "")
   if(GIT_FOUND AND EXISTS "${source_dir}/.git")
     execute_process(COMMAND "${GIT_EXECUTABLE}" -c core.quotePath=false ls-files --cached
+                            --others --exclude-standard
                     WORKING_DIRECTORY "${source_dir}" OUTPUT_VARIABLE listed
                     RESULT_VARIABLE status ERROR_QUIET)
     if(status EQUAL 0)

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,17 +28,49 @@ namespace {
 
 constexpr const char* kStrace = "/usr/bin/strace";
 
-// The calls that fail in turn, and how.
+enum class TableKind { kSqlite, kParadox };
+
+// The calls that fail in turn, and how, and the table kinds whose runs must
+// reach each: a fault that a kind no longer reaches is a step that its run has
+// stopped making (a write that no longer syncs), and a fault that it reaches
+// now and did not is a new step whose failures this test should answer for.
+// A fault that neither kind reaches stays in the list so that a step which
+// starts to make that call is failed in turn at once:
+// - pwrite64: SQLite, as the program builds it, seeks and then writes; only
+//   the Paradox engine writes at an offset.
+// - fdatasync: both engines sync with fsync.
+// - ftruncate: SQLite ends a write by removing its journal (unlink), never by
+//   cutting it short; the Paradox engine writes records in place.
+// - rename: the file save writes the chosen file itself; only the
+//   administrator's tool replaces a file by renaming.
 struct Fault {
   const char* call;
   const char* error;
+  std::vector<TableKind> reached_by;
 };
+const std::vector<TableKind> kBoth = {TableKind::kSqlite, TableKind::kParadox};
+const std::vector<TableKind> kParadoxOnly = {TableKind::kParadox};
 const Fault kFaults[] = {
-    {"openat", "EIO"},    {"read", "EIO"},         {"pread64", "EIO"},     {"write", "EIO"},
-    {"write", "ENOSPC"},  {"pwrite64", "EIO"},     {"pwrite64", "ENOSPC"}, {"fsync", "EIO"},
-    {"fdatasync", "EIO"}, {"fdatasync", "ENOSPC"}, {"ftruncate", "EIO"},   {"close", "EIO"},
-    {"rename", "EIO"},
+    {"openat", "EIO", kBoth},
+    {"read", "EIO", kBoth},
+    {"pread64", "EIO", kBoth},
+    {"write", "EIO", kBoth},
+    {"write", "ENOSPC", kBoth},
+    {"pwrite64", "EIO", kParadoxOnly},
+    {"pwrite64", "ENOSPC", kParadoxOnly},
+    {"fsync", "EIO", kBoth},
+    {"fdatasync", "EIO", {}},
+    {"fdatasync", "ENOSPC", {}},
+    {"ftruncate", "EIO", {}},
+    {"close", "EIO", kBoth},
+    {"rename", "EIO", {}},
+    {"unlink", "EIO", {TableKind::kSqlite}},
 };
+
+bool Reaches(const Fault& fault, TableKind kind) {
+  return std::find(fault.reached_by.begin(), fault.reached_by.end(), kind) !=
+         fault.reached_by.end();
+}
 
 // Answers no to the clipboard (there is no display), yes to the file, then
 // Enter at the closing prompt; the dialog gets its name on the terminal.
@@ -51,8 +84,6 @@ bool Ended(int pid) {
   std::size_t close = line.rfind(')');
   return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
-
-enum class TableKind { kSqlite, kParadox };
 
 std::string PrintToString(TableKind kind) {
   return kind == TableKind::kSqlite ? "SQLite" : "Paradox";
@@ -203,8 +234,15 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheTableSoun
       CheckRun(run);
       if (HasFatalFailure()) return;
     }
-    counts +=
-        std::string(" ") + fault.call + ":" + fault.error + "=" + std::to_string(runs - first);
+    const int failed = runs - first;
+    counts += std::string(" ") + fault.call + ":" + fault.error + "=" + std::to_string(failed);
+    if (Reaches(fault, GetParam())) {
+      EXPECT_GT(failed, 0) << fault.call << " failing with " << fault.error
+                           << " was never reached: the run no longer makes this call";
+    } else {
+      EXPECT_EQ(failed, 0) << fault.call << " failing with " << fault.error
+                           << " is reached now: say that this kind reaches it";
+    }
   }
   RecordProperty("runs", runs);
   std::printf("%s: %d runs with a failed call (%s), %d of them without the GUID shown or saved\n",

@@ -83,12 +83,18 @@ class SqliteTarget : public OdbcTarget {
       Run("BEGIN IMMEDIATE; INSERT INTO scid (Data) VALUES (" + literal + ")");
     }
     ~SqliteWrite() override { sqlite3_close(db_); }
-    // SQLite shows no waits: wait until the run has the file open, then a
-    // little while, so that its write meets the lock (if it has not got that
-    // far, it finds the record instead, which shows the same).
-    void WaitUntilBlocked(int pid) override {
-      for (int i = 0; i < 2000 && !HasOpen(pid); ++i) usleep(5000);
-      usleep(300000);
+    // SQLite shows no waits, but a run that meets the lock sleeps between
+    // its tries (the driver's busy handler), and a run on its way to the lock
+    // never sleeps: the run has the file open and the kernel has it asleep in
+    // a timed sleep, twice in a row.
+    bool WaitUntilBlocked(int pid) override {
+      const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+      int asleep = 0;
+      for (int i = 0; i < 2000 && asleep < 2; ++i) {
+        asleep = HasOpen(pid) && ReadFile(wchan) == "hrtimer_nanosleep" ? asleep + 1 : 0;
+        usleep(5000);
+      }
+      return asleep == 2;
     }
     void Commit() override { Run("COMMIT"); }
     void RollBack() override { Run("ROLLBACK"); }
@@ -130,10 +136,13 @@ class PostgresqlWrite : public OdbcTarget::OtherWrite {
     session_.Query("SELECT * FROM scid");
     session_.Query("INSERT INTO scid (Data) VALUES (" + literal + ")");
   }
-  void WaitUntilBlocked(int) override {
+  bool WaitUntilBlocked(int) override {
     const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
                                 db_.name() + "' AND wait_event_type = 'Lock'";
-    for (int i = 0; i < 3000 && db_.Query(waiting) != "1\n"; ++i) usleep(10000);
+    for (int i = 0; i < 3000; ++i, usleep(10000)) {
+      if (db_.Query(waiting) == "1\n") return true;
+    }
+    return false;
   }
   void Commit() override { session_.Query("COMMIT"); }
   void RollBack() override { session_.Query("ROLLBACK"); }
@@ -223,11 +232,14 @@ class MariadbTarget : public OdbcTarget {
       session_.Execute("INSERT INTO scid (Data) VALUES (" + literal + ")");
     }
     // The run's statement stays in the process list while it waits.
-    void WaitUntilBlocked(int) override {
+    bool WaitUntilBlocked(int) override {
       const std::string waiting =
           "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'orvantis' AND "
           "INFO IS NOT NULL";
-      for (int i = 0; i < 3000 && db_.Query(waiting) != "1\n"; ++i) usleep(10000);
+      for (int i = 0; i < 3000; ++i, usleep(10000)) {
+        if (db_.Query(waiting) == "1\n") return true;
+      }
+      return false;
     }
     void Commit() override { session_.Commit(); }
     void RollBack() override { session_.RollBack(); }

@@ -61,13 +61,13 @@ class OdbcTarget {
   virtual void Grant(const std::string& privileges) = 0;
 
   // Another program's transaction that has stored `hex` in scid and holds it
-  // uncommitted until Commit() or RollBack(). WaitUntilBlocked() returns once a
-  // run with process id `pid` waits for it (where the database shows such
-  // waits).
+  // uncommitted until Commit() or RollBack(). WaitUntilBlocked() returns true
+  // once the run with process id `pid` waits for it, as the database shows its
+  // waits or the system the run's sleep; false when it did not within 10 s.
   class OtherWrite {
    public:
     virtual ~OtherWrite() = default;
-    virtual void WaitUntilBlocked(int pid) = 0;
+    virtual bool WaitUntilBlocked(int pid) = 0;
     virtual void Commit() = 0;
     virtual void RollBack() = 0;
   };

@@ -154,9 +154,12 @@ TEST_P(OdbcDriverTest, ARunThatLosesTheFirstWriteShowsTheWinnersGuid) {
     target->UseDsn("orvantis_test", kOdbcUserPassword);
     auto other = target->StartOtherWrite("{ones}");
     Child run(target->GuidRun(""));
-    other->WaitUntilBlocked(run.pid());
+    ASSERT_TRUE(other->WaitUntilBlocked(run.pid())) << table << ": the run never met the lock";
+    const auto released = std::chrono::steady_clock::now();
     other->Commit();
     RunResult result = run.Wait();
+    // The run goes on once the lock is let go, not at the end of a wait of its own.
+    EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(3)) << table;
     EXPECT_EQ(result.out, NoNoDialogue(kOnesText)) << table;
     EXPECT_EQ(result.err, "") << table;
     EXPECT_EQ(target->Query("SELECT COUNT(*) FROM scid"), "1\n") << table;
@@ -183,7 +186,10 @@ TEST_P(OdbcDriverTest, AnAbsentTableShowsTheNullGuidAndIsNotCreated) {
     case OdbcDriver::kMariadb:
       // The user may use the database, which holds another table.
       target->Execute("CREATE TABLE other (Data {bin});\nGRANT SELECT ON other TO orvantis@'%'");
-      tables = "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'scid'";
+      // Only this database's: other tests make and drop theirs meanwhile.
+      tables =
+          "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'scid' AND "
+          "TABLE_SCHEMA = DATABASE()";
       break;
   }
   std::string before = target->Query(tables);
@@ -384,7 +390,7 @@ TEST_P(OdbcLockTest, AWaitForAnotherSessionsLockEndsByTheDeadline) {
     auto other = target->StartOtherWrite("{ones}");
     const auto start = std::chrono::steady_clock::now();
     Child run(target->GuidRun(""));
-    other->WaitUntilBlocked(run.pid());
+    ASSERT_TRUE(other->WaitUntilBlocked(run.pid())) << "the run never met the lock";
     if (c.release != Release::kNever) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       if (c.release == Release::kCommit) other->Commit();

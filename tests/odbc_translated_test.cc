@@ -95,7 +95,7 @@ TEST(OdbcTranslatedMariadbTest, ALockIsWaitedForWithinTheDeadlineInGerman) {
     target->UseDsn("orvantis_test", kOdbcUserPassword, "deadline = 5\n");
     auto other = target->StartOtherWrite("{ones}");
     Child run(target->GuidRun(""));
-    other->WaitUntilBlocked(run.pid());
+    ASSERT_TRUE(other->WaitUntilBlocked(run.pid())) << "the run never met the lock";
     if (c.committed) {
       sleep(2);  // past the server's own lock wait
       other->Commit();

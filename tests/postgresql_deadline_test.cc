@@ -635,67 +635,78 @@ class FullPooler : public Refusal {
 };
 
 struct RefusalCase {
-  const char* name;
+  const char* id;    // the test's name
+  const char* name;  // as the recorded times say it
   std::function<std::unique_ptr<Refusal>()> make;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 const RefusalCase kRefusals[] = {
-    {"a full server that speaks German", [] { return std::make_unique<FullGermanServer>(); }},
-    {"a full server that speaks German, far away",
+    {"FullGermanServer", "a full server that speaks German",
+     [] { return std::make_unique<FullGermanServer>(); }},
+    {"FarAwayFullGermanServer", "a full server that speaks German, far away",
      [] { return std::make_unique<FarAwayFullGermanServer>(); }},
-    {"a role at its connection limit", [] { return std::make_unique<RoleAtItsLimit>(); }},
-    {"a database at its connection limit", [] { return std::make_unique<DatabaseAtItsLimit>(); }},
-    {"a full pgbouncer", [] { return std::make_unique<FullPooler>(); }},
+    {"RoleAtItsLimit", "a role at its connection limit",
+     [] { return std::make_unique<RoleAtItsLimit>(); }},
+    {"DatabaseAtItsLimit", "a database at its connection limit",
+     [] { return std::make_unique<DatabaseAtItsLimit>(); }},
+    {"FullPgbouncer", "a full pgbouncer", [] { return std::make_unique<FullPooler>(); }},
 };
+
+// One refusal per test: each waits seconds of its own, and one that fails
+// hides none of the others.
+class PostgresqlRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 // Refused for now, the run tries again until the place is free (after 3 s
 // here), stores its GUID and shows it, within its deadline.
-TEST(PostgresqlDeadlineTest, ARefusedRunTriesAgainUntilItGetsIn) {
-  for (const RefusalCase& c : kRefusals) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<Refusal> refusal = c.make();
-    Sandbox sandbox;
-    UseServer(sandbox, refusal->Connection(), refusal->User(), kUserPassword, "deadline = 15\n");
-    const Clock::time_point start = Clock::now();
-    Child child(sandbox.GuidRun(kNoNo));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    refusal->Release();
-    RunResult run = child.Wait();
-    const double seconds = SecondsSince(start);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.err, "");
-    ExpectFreshGuidStored(run, refusal->db());
-    EXPECT_GE(seconds, 3) << "the run got in while every place was taken";
-    EXPECT_LE(seconds, 15 + kPastDeadline) << "the run outlived its deadline";
-    RecordSeconds(c.name, seconds);
-  }
+TEST_P(PostgresqlRefusalTest, ARefusedRunTriesAgainUntilItGetsIn) {
+  const RefusalCase& c = GetParam();
+  std::unique_ptr<Refusal> refusal = c.make();
+  Sandbox sandbox;
+  UseServer(sandbox, refusal->Connection(), refusal->User(), kUserPassword, "deadline = 15\n");
+  const Clock::time_point start = Clock::now();
+  Child child(sandbox.GuidRun(kNoNo));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  refusal->Release();
+  RunResult run = child.Wait();
+  const double seconds = SecondsSince(start);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.err, "");
+  ExpectFreshGuidStored(run, refusal->db());
+  EXPECT_GE(seconds, 3) << "the run got in while every place was taken";
+  EXPECT_LE(seconds, 15 + kPastDeadline) << "the run outlived its deadline";
+  RecordSeconds(c.name, seconds);
 }
 
 // Refused until its deadline, the run ends there with the last refusal as the
 // server worded it, without the codes and the places in the server's source
 // that the engine asks for to tell the refusals apart.
-TEST(PostgresqlDeadlineTest, ARunRefusedUntilItsDeadlineSaysWhy) {
-  for (const RefusalCase& c : kRefusals) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<Refusal> refusal = c.make();
-    Sandbox sandbox;
-    UseServer(sandbox, refusal->Connection(), refusal->User(), kUserPassword, "deadline = 3\n");
-    const Clock::time_point start = Clock::now();
-    RunResult run = sandbox.RunGuid(kNoNo);
-    const double seconds = SecondsSince(start);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, FailureDialogue("connection to server at \"127.0.0.1\", port " +
-                                       refusal->Port() + " failed: FATAL:  " + refusal->Refused()));
-    EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
-    // It gives up when the next pause would end past the deadline, and no
-    // pause is longer than 2 s.
-    EXPECT_GE(seconds, 3 - 2.0) << "the run did not try again until its deadline";
-    RecordSeconds(c.name, seconds);
-    refusal->Release();  // for the look at the table
-    EXPECT_EQ(Stored(refusal->db()), "");
-  }
+TEST_P(PostgresqlRefusalTest, ARunRefusedUntilItsDeadlineSaysWhy) {
+  const RefusalCase& c = GetParam();
+  std::unique_ptr<Refusal> refusal = c.make();
+  Sandbox sandbox;
+  UseServer(sandbox, refusal->Connection(), refusal->User(), kUserPassword, "deadline = 3\n");
+  const Clock::time_point start = Clock::now();
+  RunResult run = sandbox.RunGuid(kNoNo);
+  const double seconds = SecondsSince(start);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, FailureDialogue("connection to server at \"127.0.0.1\", port " +
+                                     refusal->Port() + " failed: FATAL:  " + refusal->Refused()));
+  EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
+  // It gives up when the next pause would end past the deadline, and no
+  // pause is longer than 2 s.
+  EXPECT_GE(seconds, 3 - 2.0) << "the run did not try again until its deadline";
+  RecordSeconds(c.name, seconds);
+  refusal->Release();  // for the look at the table
+  EXPECT_EQ(Stored(refusal->db()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PostgresqlRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                           return std::string(info.param.id);
+                         });
 
 }  // namespace
 }  // namespace orvantis::test

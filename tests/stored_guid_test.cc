@@ -259,8 +259,6 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
       {"relative path from the file's folder", "[Orvantis]\ntype = STANDARD\npath = data\n",
        kCountingShown},
       {"empty path is the current directory", "[Orvantis]\ntype = STANDARD\npath =\n", kNullShown},
-      {"inline comment", "[Orvantis] ; the GUID\ntype = STANDARD ; a directory\npath = data\n",
-       kCountingShown},
       {"other source only", "[Other]\ntype = STANDARD\npath = data\n",
        FailureDialogue("Unknown data source 'Orvantis' (looked in " + ds +
                        " and the ODBC data sources)")},
@@ -271,57 +269,16 @@ TEST(StoredGuidTest, DataSourcesAreFoundAsTheirFilesSay) {
        FailureDialogue("Cannot reach the directory " + ds +
                        " of data source 'Orvantis': "
                        "not a directory")},
+      // The reading of the file's text is tested beside it (data_source_test.cc):
+      // here, that a run reads it and shows its failure.
       {"a bad line", "[Orvantis]\ntype = STANDARD\npath data\n",
        FailureDialogue("Data source file " + ds +
                        ", line 3: not a setting, a [section] or a "
                        "comment")},
-      {"an unknown setting", "[Orvantis]\ntype = STANDARD\npaht = data\n",
-       FailureDialogue("Data source file " + ds + ", line 3: unknown setting 'paht'")},
-      {"a deadline that is no number of seconds",
-       "[Orvantis]\ntype = POSTGRESQL\nconnection = dbname=x\ndeadline = 1,5\n",
-       FailureDialogue("Data source file " + ds +
-                       ", line 4: setting 'deadline' is a number of seconds from 0.1 to 86400, "
-                       "such as 60 or 2.5")},
-      {"a deadline too short to wait for anything",
-       "[Orvantis]\ntype = ODBC\ndsn = x\ndeadline = 0.05\n",
-       FailureDialogue("Data source file " + ds +
-                       ", line 4: setting 'deadline' is a number of seconds from 0.1 to 86400, "
-                       "such as 60 or 2.5")},
-      {"a deadline for a folder, which has no server to wait for",
-       "[Orvantis]\ntype = STANDARD\npath = data\ndeadline = 5\n",
-       FailureDialogue("Data source file " + ds +
-                       ": data source 'Orvantis' is a directory: only a server's data source "
-                       "takes a deadline")},
-      {"a password", "[Orvantis]\ntype = STANDARD\npath = data\npassword = x\n",
-       FailureDialogue("Data source file " + ds +
-                       ", line 4: passwords are never kept in this file")},
-      {"a line too long", "[Orvantis]\ntype = STANDARD\npath = " + std::string(250, 'd') + "\n",
-       FailureDialogue("Data source file " + ds + ", line 3: longer than 199 characters")},
-      {"no type", "[Orvantis]\npath = data\n",
-       FailureDialogue("Data source file " + ds + ": data source 'Orvantis' has no type")},
-      // With libinih's multi-line values an indented line would continue the
-      // value above: [A]'s path would take it in, and Orvantis would be lost.
-      {"an indented section",
-       "[A]\ntype = STANDARD\npath = /tmp\n  [Orvantis]\n  type = STANDARD\n  path = data\n",
-       FailureDialogue("Data source file " + ds +
-                       ", line 4: an indented line (settings and [sections] start at the "
-                       "beginning of a line)")},
-      {"an indented comment", "[Orvantis]\n  ; the GUID\ntype = STANDARD\npath = data\n",
-       kCountingShown},
-      {"an earlier bad line comes first", "[Orvantis]\nbad\n\tpath = data\n",
-       FailureDialogue("Data source file " + ds +
-                       ", line 2: not a setting, a [section] or a comment")},
       {"a data source defined twice",
        "[Orvantis]\ntype = STANDARD\npath = data\n\n[orvantis]\ntype = STANDARD\npath = x\n",
        FailureDialogue("Data source file " + ds +
                        ", lines 1 and 5: data source 'orvantis' is defined twice")},
-      {"a setting given twice", "[Orvantis]\ntype = STANDARD\npath = data\nPATH = x\n",
-       FailureDialogue("Data source file " + ds +
-                       ", lines 3 and 4: setting 'PATH' is given twice in data source "
-                       "'Orvantis'")},
-      {"a setting named with control bytes",
-       "[Orvantis]\ntype = STANDARD\npath = data\n\x1b]0;x\x07 = 1\n",
-       FailureDialogue("Data source file " + ds + ", line 4: unknown setting '\\x1B]0;x\\x07'")},
   };
   for (const Case& c : cases) {
     sandbox.WriteDataSources(c.file);

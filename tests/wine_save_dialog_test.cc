@@ -33,16 +33,15 @@ struct DialogCase {
 
 std::ostream& operator<<(std::ostream& os, const DialogCase& c) { return os << c.name; }
 
+// The fields that the program gives the dialog (the filter, the extension,
+// the overwrite prompt, the folder it starts in) are checked in a unit test of
+// the Windows build; Wine's dialog itself is Wine's. Here: that the program
+// shows it and takes its answer, a name accepted and a cancel.
 const DialogCase kCases[] = {
-    {"NameWithoutExtensionGetsTxt", "", "guid", "", "guid.txt"},
-    {"CancelSavesNothing", "", "", "", ""},
-    {"ExistingFileReplacedOnYes", "guid.txt", "guid", "y", "guid.txt"},
-    // After a no the dialog stays open; Escape then cancels it.
-    {"ExistingFileKeptOnNo", "guid.txt", "guid", "n", ""},
-    {"RelativeNameLandsInTheWorkingDirectory", "", "sub\\guid", "", "sub/guid.txt"},
     // The dialog starts in the working directory, whose name the ANSI code page
     // cannot spell; the console shows the letter as "?".
-    {"WorkingDirectoryBeyondTheCodePage", "", "guid", "", "guid.txt", "папка Ж"},
+    {"NameWithoutExtensionGetsTxt", "", "guid", "", "guid.txt", "папка Ж"},
+    {"CancelSavesNothing", "", "", "", ""},
 };
 
 // What the console shows of `text`: Wine's code page here (1252) lacks the

@@ -61,6 +61,24 @@ std::string ConsoleOfOffer(const std::string& answer, SaveFileDialog& dialog,
   return shown;
 }
 
+// The dialog offers text files: a name without an extension gets ".txt", an
+// existing file is replaced only after a confirmation, and the dialog starts in
+// the working directory with the platform's own title.
+TEST(FileOfferTest, TheDialogIsForATextFile) {
+  SaveFileDialogDouble dialog(false);
+  TextFileScript file;
+  TextFileOpenerDouble files(file);
+  ConsoleOfOffer("y\n", dialog, files);
+  ASSERT_EQ(dialog.shown, 1);
+  EXPECT_EQ(dialog.seen.filter, "Text files (*.txt)|*.txt");
+  EXPECT_EQ(dialog.seen.filter_index, 1);
+  EXPECT_EQ(dialog.seen.default_ext, "txt");
+  EXPECT_EQ(dialog.seen.options, ofOverwritePrompt | ofHideReadOnly | ofEnableSizing);
+  EXPECT_EQ(dialog.seen.initial_dir, "");
+  EXPECT_EQ(dialog.seen.title, "");
+  EXPECT_EQ(dialog.seen.file_name, "");
+}
+
 // Every outcome of the offer, with the failures of a file that cannot be
 // provoked on a real one: a write that fails and a close that fails after it,
 // a close that fails after a good write.

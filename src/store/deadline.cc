@@ -2,16 +2,32 @@
 #include "store/deadline.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace orvantis {
 
+namespace {
+
+class Steady final : public RunClock {
+ public:
+  time_point Now() const override { return std::chrono::steady_clock::now(); }
+  void Sleep(std::chrono::milliseconds pause) const override { std::this_thread::sleep_for(pause); }
+};
+
+}  // namespace
+
+const RunClock& SteadyClock() {
+  static const Steady clock;
+  return clock;
+}
+
 std::chrono::milliseconds Deadline::Left() const {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now());
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Now());
   return std::max(left, std::chrono::milliseconds(0));
 }
 
 Deadline::Clock::time_point Deadline::Before(std::chrono::milliseconds reserve) const {
-  return std::max(Clock::now(), at_ - reserve);
+  return std::max(Now(), at_ - reserve);
 }
 
 std::string Deadline::LimitText() const {
@@ -26,7 +42,7 @@ std::string Deadline::LimitText() const {
 }
 
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
-  if (prompts_ == nullptr || Clock::now() - since < std::chrono::seconds(1)) return;
+  if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;
   prompts_->ShowWait(what);
   telling_ = true;
 }

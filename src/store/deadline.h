@@ -17,17 +17,35 @@ namespace orvantis {
 
 inline constexpr std::chrono::milliseconds kDefaultDeadline = std::chrono::seconds(60);
 
+// The time that a deadline runs on, and the pauses between attempts: the
+// steady clock (SteadyClock()) in the programs; a clock that a test moves
+// itself, so that the rules of waiting are checked in no time.
+class RunClock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+
+  virtual ~RunClock() = default;
+  virtual time_point Now() const = 0;
+  virtual void Sleep(std::chrono::milliseconds pause) const = 0;
+};
+
+// The steady clock and a real sleep. It holds nothing: one for every deadline.
+const RunClock& SteadyClock();
+
 class Deadline {
  public:
   using Clock = std::chrono::steady_clock;
 
   // From now, `limit` long.
-  explicit Deadline(std::chrono::milliseconds limit = kDefaultDeadline)
-      : limit_(limit), at_(Clock::now() + limit) {}
+  explicit Deadline(std::chrono::milliseconds limit = kDefaultDeadline,
+                    const RunClock& clock = SteadyClock())
+      : clock_(&clock), limit_(limit), at_(clock.Now() + limit) {}
 
+  const RunClock& clock() const { return *clock_; }
+  Clock::time_point Now() const { return clock_->Now(); }
   Clock::time_point at() const { return at_; }
   std::chrono::milliseconds limit() const { return limit_; }
-  bool Passed() const { return Clock::now() >= at_; }
+  bool Passed() const { return Now() >= at_; }
   // What is left, never less than zero.
   std::chrono::milliseconds Left() const;
   // The time point `reserve` before the end, or now when less is left: where a
@@ -48,6 +66,7 @@ class Deadline {
   void DoneWaiting() const;
 
  private:
+  const RunClock* clock_;
   std::chrono::milliseconds limit_;
   Clock::time_point at_;
   TerminalPrompts* prompts_ = nullptr;

@@ -2,7 +2,6 @@
 #include "store/retry.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace orvantis {
 
@@ -14,7 +13,7 @@ bool Backoff::Pause() {
   // for a refusal to pass waits its whole time.
   std::chrono::milliseconds left = deadline_.Left();
   if (left.count() == 0) return false;
-  std::this_thread::sleep_for(std::min(pause, left));
+  deadline_.clock().Sleep(std::min(pause, left));
   return !deadline_.Passed();
 }
 

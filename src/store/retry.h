@@ -46,15 +46,19 @@ class Backoff {
   static constexpr std::chrono::milliseconds kFirstCap{50};
   static constexpr std::chrono::milliseconds kLastCap{2000};
 
-  explicit Backoff(const Deadline& deadline) : deadline_(deadline) {}
-  // Sleeps before the next attempt, never past the deadline. False when the
-  // deadline has come: there is no time for another attempt.
+  // `seed` draws the pauses; each run's own by default, so that runs differ.
+  explicit Backoff(const Deadline& deadline,
+                   std::minstd_rand::result_type seed = std::random_device{}())
+      : deadline_(deadline), random_(seed) {}
+  // Sleeps before the next attempt (on the deadline's clock), never past the
+  // deadline. False when the deadline has come: there is no time for another
+  // attempt.
   bool Pause();
 
  private:
   const Deadline& deadline_;
   std::chrono::milliseconds cap_ = kFirstCap;
-  std::minstd_rand random_{std::random_device{}()};
+  std::minstd_rand random_;
 };
 
 // Runs `attempt` until it returns; a PassingFailure is tried again after a
@@ -65,7 +69,7 @@ class Backoff {
 // failure that the run waits to pass.
 template <typename Attempt, typename Between>
 auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& between) {
-  const auto start = Deadline::Clock::now();
+  const auto start = deadline.Now();
   WaitSaid said(deadline);
   Backoff backoff(deadline);
   std::string waited_for;

@@ -43,6 +43,9 @@ class TField {
 class TTable {
  public:
   TTable() = default;
+  // On a data source already reached: the database name is then not looked
+  // up (a connection put together by hand, a store in memory).
+  explicit TTable(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
   TTable(const TTable&) = delete;
   TTable& operator=(const TTable&) = delete;
   ~TTable();  // releases without failing; call Close() first where it matters
