@@ -80,6 +80,9 @@ TEST(LibrariesTest, EachEngineModuleNeedsItsClientLibrary) {
   ASSERT_FALSE(engines.empty());
   ASSERT_EQ(engines.size(), libraries.size());
   for (std::size_t i = 0; i < engines.size(); ++i) {
+    // pxlib compiled from its tarball is inside its module, not a library it
+    // needs (the Paradox module's own test below checks that).
+    if (ORVANTIS_BUNDLED_PXLIB && libraries[i] == "libpx") continue;
     std::string needed = Needed(ModuleDir() + "/" + engines[i] + ".so");
     EXPECT_NE(needed.find("Shared library: [" + libraries[i] + "."), std::string::npos)
         << engines[i] << " " << libraries[i] << "\n"

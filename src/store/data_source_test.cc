@@ -24,7 +24,7 @@ struct Defined {
 
 std::string WhereOf(const DataSource& source) {
   for (const char* setting : {"path", "connection", "dsn"}) {
-    if (!SettingOf(source, setting).empty()) return SettingOf(source, setting);
+    if (!source.Setting(setting).empty()) return source.Setting(setting);
   }
   return "";
 }
@@ -49,7 +49,7 @@ TEST_P(DataSourceTextReadTest, DefinesTheDataSourcesOfTheText) {
     EXPECT_EQ(sources[i].type, expected[i].type);
     EXPECT_EQ(WhereOf(sources[i]), expected[i].where);
     EXPECT_EQ(sources[i].deadline, expected[i].deadline);
-    EXPECT_EQ(SettingOf(sources[i], "user"), expected[i].user);
+    EXPECT_EQ(sources[i].Setting("user"), expected[i].user);
     EXPECT_EQ(sources[i].defined_in, kFile.path);
   }
 }
