@@ -60,7 +60,9 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                          ", which is not available on this system: reach the server through ODBC");
   }
   if (kind->engine == nullptr) return ConnectDirectory(source, services);
-  return LoadEngine(*kind->engine).Connect(source, services);
+  DataSource bounded = source;
+  if (services.deadline) bounded.deadline = *services.deadline;
+  return LoadEngine(*kind->engine).Connect(bounded, services);
 }
 
 }  // namespace orvantis

@@ -60,8 +60,8 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
     cancelled = cancel.Finish();
   }
   if (cancelled && !SQL_SUCCEEDED(result)) {
-    throw EDBEngineError("The database server did not answer the commit of " + std::string(record) +
-                         " within " + deadline.LimitText());
+    throw EWaitEnded("The database server did not answer the commit of " + std::string(record) +
+                     " within " + deadline.LimitText());
   }
   statement.Check(result);
   if (result != SQL_SUCCESS_WITH_INFO) return;
@@ -70,6 +70,7 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
   if (cancelled) {
     why = "No synchronous standby server confirmed " + std::string(record) + " within " +
           deadline.LimitText() + ": " + why;
+    throw EWaitEnded(why);
   }
   throw EDBEngineError(why);
 }

@@ -91,9 +91,9 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
   // write goes on to the new primary.
   if (state == "25006") throw DemotedServer("Cannot modify a read-only dataset");
   if (state == "55P03") {
-    throw EDBEngineError("Another session holds the table " + shape.quoted_name +
-                         " and did not release it within the run's deadline of " +
-                         deadline.LimitText());
+    throw EWaitEnded("Another session holds the table " + shape.quoted_name +
+                     " and did not release it within the run's deadline of " +
+                     deadline.LimitText());
   }
   FailWith(result.get(), connection);
 }
@@ -325,6 +325,7 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   if (waited_too_long) {
     why = "No synchronous standby server confirmed " + std::string(record) + " within " +
           deadline().LimitText() + (why.empty() ? std::string() : ": " + why);
+    throw EWaitEnded(why);
   }
   if (!why.empty()) throw EDBEngineError(why);
 }
