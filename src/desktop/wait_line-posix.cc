@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,16 @@
 namespace orvantis {
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::size_t StandardErrorColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+// The start of the row, then the whole row erased: whatever stood there,
+// whatever its width.
+std::string ClearedLine(std::size_t) { return "\r\x1b[K"; }
 
 void WriteStandardError(std::string_view text) {
   while (!text.empty()) {

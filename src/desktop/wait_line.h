@@ -2,9 +2,15 @@
 // The line on standard error that says what a run waits for, while standard
 // error is a terminal: standard output stays the dialogue's (and, with
 // --print, the GUID's alone), and with no terminal nothing extra is written.
+//
+// The line never wraps: a line longer than the terminal would leave its first
+// rows behind at every redraw. It is cut to the terminal's width, asked at
+// each draw (the window may change while the run waits), redrawn in place
+// and cleared whole.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace orvantis {
@@ -16,12 +22,21 @@ class WaitLine {
   void Show(std::string_view what);
 
  private:
-  std::size_t shown_ = 0;  // the length of the line on the screen
+  std::size_t shown_ = 0;  // the columns that the line takes on the screen
 };
 
-// The platform's part: whether standard error is a terminal, and writing to
-// it without failing.
+// The longest start of `text` (UTF-8; any other byte counts as one column)
+// that takes at most `columns` columns on a terminal, with the number that it
+// takes in `used`. A wide character (CJK, most emoji) takes two; a combining
+// mark none.
+std::string_view CutToColumns(std::string_view text, std::size_t columns, std::size_t* used);
+
+// The platform's part: whether standard error is a terminal, its width (0 when
+// it does not say), what takes a line of `shown` columns back and leaves the
+// cursor at its start, and writing to it without failing.
 bool StandardErrorIsTerminal();
+std::size_t StandardErrorColumns();
+std::string ClearedLine(std::size_t shown);
 void WriteStandardError(std::string_view text);
 
 }  // namespace orvantis

@@ -16,6 +16,10 @@
 
 namespace orvantis::postgresql {
 
+// How long a wait lasts before it is told (Deadline::Waiting tells none that is
+// shorter): a wait that ends sooner leaves the screen as it was.
+inline constexpr std::chrono::seconds kWaitShownAfter{1};
+
 // Waits until the answer to what was sent is complete, or the connection is
 // lost (PQgetResult then says so). False when `until` came first.
 bool AwaitAnswer(PGconn* connection, Deadline::Clock::time_point until);

@@ -303,8 +303,7 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   const auto start = Deadline::Clock::now();
   const auto until = deadline().Before(CancelReserve(deadline()));
   WaitSaid said(deadline());
-  bool waited_too_long =
-      !AwaitAnswer(connection_, std::min(until, start + std::chrono::seconds(1)));
+  bool waited_too_long = !AwaitAnswer(connection_, std::min(until, start + kWaitShownAfter));
   if (waited_too_long) {
     deadline().Waiting(std::string("a synchronous standby server to confirm ") + record, start);
     waited_too_long = !AwaitAnswer(connection_, until);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/exception.h"
+#include "store/postgresql/postgresql_answer.h"
 #include "store/retry.h"
 
 namespace orvantis::postgresql {
@@ -80,6 +81,25 @@ bool PassingCode(const std::string& code, const std::string& message) {
   return code == "53300" || code == "57P03" || code == "57P01" || code == "57P02";
 }
 
+// What a connection that has not been made yet waits for.
+std::string NoAnswerYet(PGconn* connection) {
+  const char* host = PQhost(connection);
+  const char* port = PQport(connection);
+  return std::string("no answer yet from host ") + (host ? host : "") + ", port " +
+         (port ? port : "");
+}
+
+// Waits for the socket until `until`; once the connection has taken a second
+// since `start`, the wait is told.
+bool AwaitTold(PGconn* connection, PostgresPollingStatusType wanted, Clock::time_point start,
+               Clock::time_point until, const Deadline& deadline) {
+  const Clock::time_point told_at = start + kWaitShownAfter;
+  if (AwaitSocket(PQsocket(connection), wanted, std::min(until, told_at))) return true;
+  if (until <= told_at) return false;
+  deadline.Waiting(NoAnswerYet(connection), start);
+  return AwaitSocket(PQsocket(connection), wanted, until);
+}
+
 Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
                 const Deadline& deadline) {
   Dialled dialled;
@@ -89,13 +109,14 @@ Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<cons
   PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
   const std::chrono::milliseconds host_timeout = HostTimeout(connection);
   const Clock::time_point start = Clock::now();
+  WaitSaid said(deadline);
   PostgresPollingStatusType polling =
       PQstatus(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
   while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
     ConnStatusType status = PQstatus(connection);
     if (status != CONNECTION_STARTED && status != CONNECTION_NEEDED) dialled.answered = true;
     const Clock::time_point until = Earlier(deadline.at(), start, host_timeout);
-    if (!AwaitSocket(PQsocket(connection), polling, until)) {
+    if (!AwaitTold(connection, polling, start, until, deadline)) {
       if (until == deadline.at()) {
         throw DeadlinePassed("Cannot connect to the database server within " +
                              deadline.LimitText());
