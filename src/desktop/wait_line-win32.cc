@@ -5,15 +5,25 @@
 
 namespace orvantis {
 
-bool StandardErrorIsTerminal() {
+// The console's own handle, which the process does not close.
+ErrorTerminal::ErrorTerminal() {
+  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  if (GetConsoleMode(handle, &mode) != 0) handle_ = reinterpret_cast<std::intptr_t>(handle);
 }
 
-std::size_t StandardErrorColumns() {
+ErrorTerminal::~ErrorTerminal() = default;
+
+std::size_t ErrorTerminal::Columns() const {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  if (!GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(handle_), &info)) return 0;
   return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+void ErrorTerminal::Write(std::string_view text) const {
+  DWORD written = 0;
+  WriteFile(reinterpret_cast<HANDLE>(handle_), text.data(), static_cast<DWORD>(text.size()),
+            &written, nullptr);
 }
 
 // Spaces over the old line rather than an escape sequence, which a console
@@ -24,13 +34,6 @@ std::string ClearedLine(std::size_t shown) {
   text.append(shown, ' ');
   text += '\r';
   return text;
-}
-
-void WriteStandardError(std::string_view text) {
-  DWORD written = 0;
-  // A line not shown is no failure of the run.
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-            nullptr);
 }
 
 }  // namespace orvantis

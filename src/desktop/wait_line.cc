@@ -72,7 +72,7 @@ std::string_view CutToColumns(std::string_view text, std::size_t columns, std::s
 
 void WaitLine::Show(std::string_view what) {
   if (what.empty() && shown_ == 0) return;
-  if (!StandardErrorIsTerminal()) return;
+  if (!terminal_.IsOpen()) return;
   std::string text = ClearedLine(shown_);
   shown_ = 0;
   if (!what.empty()) {
@@ -80,13 +80,13 @@ void WaitLine::Show(std::string_view what) {
     // A server's message may hold control bytes: they must not move the
     // cursor or change the screen.
     line += VisibleText(what.substr(0, what.find_first_of("\r\n")));
-    std::size_t columns = StandardErrorColumns();
+    std::size_t columns = terminal_.Columns();
     if (columns == 0) columns = kAssumedColumns;
     // The last column is left free: a console that wraps as soon as it is
     // written would move the cursor to the next row.
     text += CutToColumns(line, columns - 1, &shown_);
   }
-  WriteStandardError(text);
+  terminal_.Write(text);
 }
 
 }  // namespace orvantis

@@ -10,10 +10,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace orvantis {
+
+// Standard error as it was when the object was made, while that is a
+// terminal: a library may point standard error elsewhere while the run waits
+// (libpq's warnings are kept off it while it connects), and the line must
+// still reach the screen.
+class ErrorTerminal {
+ public:
+  ErrorTerminal();
+  ~ErrorTerminal();
+  ErrorTerminal(const ErrorTerminal&) = delete;
+  ErrorTerminal& operator=(const ErrorTerminal&) = delete;
+
+  bool IsOpen() const { return handle_ != kNone; }
+  // The window's width, asked now; 0 when it does not say.
+  std::size_t Columns() const;
+  // Writes `text`; a line not shown is no failure of the run.
+  void Write(std::string_view text) const;
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;  // the platform's descriptor or handle
+};
 
 class WaitLine {
  public:
@@ -22,6 +45,7 @@ class WaitLine {
   void Show(std::string_view what);
 
  private:
+  ErrorTerminal terminal_;
   std::size_t shown_ = 0;  // the columns that the line takes on the screen
 };
 
@@ -31,12 +55,8 @@ class WaitLine {
 // mark none.
 std::string_view CutToColumns(std::string_view text, std::size_t columns, std::size_t* used);
 
-// The platform's part: whether standard error is a terminal, its width (0 when
-// it does not say), what takes a line of `shown` columns back and leaves the
-// cursor at its start, and writing to it without failing.
-bool StandardErrorIsTerminal();
-std::size_t StandardErrorColumns();
+// What takes a line of `shown` columns back and leaves the cursor at its
+// start: the platform's part.
 std::string ClearedLine(std::size_t shown);
-void WriteStandardError(std::string_view text);
 
 }  // namespace orvantis

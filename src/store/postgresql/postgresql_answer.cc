@@ -60,7 +60,8 @@ ResultHandle NextResult(PGconn* connection, const Deadline& deadline) {
     // The server answers at once but for a lock that another session holds
     // (or a load that stalls it): the wait is told, and lasts to the deadline.
     WaitSaid said(deadline);
-    deadline.Waiting("an answer (another session may hold a lock on the table)", start);
+    deadline.Waiting("an answer (another session may hold a lock on the table)",
+                     WaitedSince(start));
     if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
   }
   return ResultHandle(PQgetResult(connection));

@@ -305,7 +305,8 @@ void PostgresqlCursor::CommitConfirmed(const char* record) {
   WaitSaid said(deadline());
   bool waited_too_long = !AwaitAnswer(connection_, std::min(until, start + kWaitShownAfter));
   if (waited_too_long) {
-    deadline().Waiting(std::string("a synchronous standby server to confirm ") + record, start);
+    deadline().Waiting(std::string("a synchronous standby server to confirm ") + record,
+                       WaitedSince(start));
     waited_too_long = !AwaitAnswer(connection_, until);
   }
   if (waited_too_long) {

@@ -96,7 +96,7 @@ bool AwaitTold(PGconn* connection, PostgresPollingStatusType wanted, Clock::time
   const Clock::time_point told_at = start + kWaitShownAfter;
   if (AwaitSocket(PQsocket(connection), wanted, std::min(until, told_at))) return true;
   if (until <= told_at) return false;
-  deadline.Waiting(NoAnswerYet(connection), start);
+  deadline.Waiting(NoAnswerYet(connection), WaitedSince(start));
   return AwaitSocket(PQsocket(connection), wanted, until);
 }
 
