@@ -384,6 +384,23 @@ int RunsWaitingForALock(const TestDatabase& db) {
                " AND application_name = 'orvantis-guid' AND wait_event_type = 'Lock'"));
 }
 
+// The keyed table, which the run's role may read and add to, and another
+// session that has inserted the first record and keeps its transaction open.
+struct FirstRecordHeld {
+  FirstRecordHeld() {
+    other.Query("BEGIN");
+    other.Query(std::string("INSERT INTO scid (\"Data\") VALUES (") + kOnes + ")");
+  }
+  static std::string Made(TestDatabase& db) {
+    db.Execute(kKeyedTable);
+    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+    return db.name();
+  }
+
+  TestDatabase db;
+  Session other{Made(db)};
+};
+
 struct LockCase {
   const char* name;
   const char* deadline;
@@ -406,12 +423,9 @@ TEST(PostgresqlDeadlineTest, ALockOfAnotherSessionIsWaitedForUntilTheDeadline) {
   };
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDatabase db;
-    db.Execute(kKeyedTable);
-    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-    Session other(db.name());
-    other.Query("BEGIN");
-    other.Query(std::string("INSERT INTO scid (\"Data\") VALUES (") + kOnes + ")");
+    FirstRecordHeld locked;
+    TestDatabase& db = locked.db;
+    Session& other = locked.other;
     Sandbox sandbox;
     UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword,
               std::string("deadline = ") + c.deadline + "\n");
@@ -459,12 +473,9 @@ TEST(PostgresqlDeadlineTest, TheCommandLinesDeadlineEndsAWaitForALock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDatabase db;
-    db.Execute(kKeyedTable);
-    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-    Session other(db.name());
-    other.Query("BEGIN");
-    other.Query(std::string("INSERT INTO scid (\"Data\") VALUES (") + kOnes + ")");
+    FirstRecordHeld locked;
+    TestDatabase& db = locked.db;
+    Session& other = locked.other;
     Sandbox sandbox;
     UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 60\n");
     RunOptions options = sandbox.GuidRun(kNoNo);
