@@ -179,15 +179,5 @@ TEST_F(ConsoleTest, StandardErrorClosedChangesNothing) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
-// Only a sole --help or --version is answered (information_options_test.cc).
-TEST_F(ConsoleTest, ArgumentsAreIgnored) {
-  RunOptions options = sandbox_.GuidRun("");
-  options.argv.push_back("--help");
-  options.argv.push_back("--version");
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.out, NoNoDialogue(kCountingText));
-  EXPECT_EQ(run.exit_code, 0);
-}
-
 }  // namespace
 }  // namespace orvantis::test

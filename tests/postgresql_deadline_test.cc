@@ -384,6 +384,23 @@ int RunsWaitingForALock(const TestDatabase& db) {
                " AND application_name = 'orvantis-guid' AND wait_event_type = 'Lock'"));
 }
 
+// The keyed table, which the run's role may read and add to, and another
+// session that has inserted the first record and keeps its transaction open.
+struct FirstRecordHeld {
+  FirstRecordHeld() {
+    other.Query("BEGIN");
+    other.Query(std::string("INSERT INTO scid (\"Data\") VALUES (") + kOnes + ")");
+  }
+  static std::string Made(TestDatabase& db) {
+    db.Execute(kKeyedTable);
+    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+    return db.name();
+  }
+
+  TestDatabase db;
+  Session other{Made(db)};
+};
+
 struct LockCase {
   const char* name;
   const char* deadline;
@@ -406,12 +423,9 @@ TEST(PostgresqlDeadlineTest, ALockOfAnotherSessionIsWaitedForUntilTheDeadline) {
   };
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDatabase db;
-    db.Execute(kKeyedTable);
-    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
-    Session other(db.name());
-    other.Query("BEGIN");
-    other.Query(std::string("INSERT INTO scid (\"Data\") VALUES (") + kOnes + ")");
+    FirstRecordHeld locked;
+    TestDatabase& db = locked.db;
+    Session& other = locked.other;
     Sandbox sandbox;
     UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword,
               std::string("deadline = ") + c.deadline + "\n");
@@ -441,6 +455,53 @@ TEST(PostgresqlDeadlineTest, ALockOfAnotherSessionIsWaitedForUntilTheDeadline) {
     EXPECT_LE(seconds, deadline + kPastDeadline) << "the run outlived its deadline";
     RecordSeconds(c.name, seconds);
     if (c.other_ends_with == nullptr) other.Query("ROLLBACK");
+  }
+}
+
+// --deadline bounds the run over the data source's own deadline: a lock held
+// past it ends the run there, in the dialogue as with --print, which tells
+// with status 4 that waiting longer might have cured it.
+TEST(PostgresqlDeadlineTest, TheCommandLinesDeadlineEndsAWaitForALock) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    double deadline;
+    const char* deadline_text;
+  } cases[] = {
+      {"the dialogue", {"--deadline=1"}, 1, "1 second"},
+      {"--print", {"--print", "--deadline", "1.5"}, 1.5, "1.5 seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FirstRecordHeld locked;
+    TestDatabase& db = locked.db;
+    Session& other = locked.other;
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 60\n");
+    RunOptions options = sandbox.GuidRun(kNoNo);
+    options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
+    const Clock::time_point start = Clock::now();
+    RunResult run = RunProgram(options);
+    const double seconds = SecondsSince(start);
+    const std::string held =
+        std::string(
+            "Another session holds the table \"scid\" and did not release it within the "
+            "run's deadline of ") +
+        c.deadline_text;
+    EXPECT_FALSE(run.timed_out);
+    if (c.args[0] == "--print") {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, held + ".\n");
+      EXPECT_EQ(run.exit_code, 4);
+    } else {
+      EXPECT_EQ(run.out, FailureDialogue(held));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_code, 0);
+    }
+    EXPECT_LE(seconds, c.deadline + kPastDeadline) << "the run outlived its deadline";
+    EXPECT_GE(seconds, c.deadline - 0.5) << "the run gave up long before its deadline";
+    RecordSeconds(c.name, seconds);
+    other.Query("ROLLBACK");
   }
 }
 
@@ -698,6 +759,17 @@ TEST_P(PostgresqlRefusalTest, ARunRefusedUntilItsDeadlineSaysWhy) {
   // It gives up when the next pause would end past the deadline, and no
   // pause is longer than 2 s.
   EXPECT_GE(seconds, 3 - 2.0) << "the run did not try again until its deadline";
+  // The same with --print: a failure that waiting might cure, whether the
+  // short deadline ends a refusal or a connection to the far server.
+  RunOptions print = sandbox.GuidRun("");
+  print.argv.insert(print.argv.end(), {"--print", "--deadline=1"});
+  RunResult printed = RunProgram(print);
+  EXPECT_EQ(printed.out, "");
+  const std::string refused = "connection to server at \"127.0.0.1\", port " + refusal->Port() +
+                              " failed: FATAL:  " + refusal->Refused() + ".\n";
+  const std::string unreached = "Cannot connect to the database server within 1 second.\n";
+  EXPECT_TRUE(printed.err == refused || printed.err == unreached) << printed.err;
+  EXPECT_EQ(printed.exit_code, 4);
   RecordSeconds(c.name, seconds);
   refusal->Release();  // for the look at the table
   EXPECT_EQ(Stored(refusal->db()), "");

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "postgresql_server.h"
 #include "pseudo_terminal.h"
@@ -96,10 +99,23 @@ TEST(PostgresqlPromptTest, TheDataSourceToolAsksForTheLoginPassword) {
   EXPECT_EQ(db.Query("SELECT count(*) FROM scid"), "0\n");
 }
 
+constexpr std::size_t kColumns = 80;
+constexpr const char* kWaiting = "Waiting for the database server: ";
+
+// The rows of the screen that hold a waiting line.
+std::size_t RowsWaiting(std::string_view output) {
+  std::vector<std::string> rows = ScreenRows(output, kColumns);
+  return static_cast<std::size_t>(std::count_if(
+      rows.begin(), rows.end(),
+      [](const std::string& row) { return row.find("Waiting for") != std::string::npos; }));
+}
+
 // A run that waits more than a second for its server says so on standard
 // error while that is a terminal, and takes the line back before the dialogue
 // goes on; standard output keeps the dialogue alone (with --print, nothing),
-// and a standard error that is no terminal gets no such line.
+// and a standard error that is no terminal gets no such line. The refusal is
+// longer than the terminal is wide: the line is cut to fit, and no redraw
+// leaves a row of an earlier one behind.
 TEST(PostgresqlPromptTest, AWaitIsShownOnATerminalAndTakenBack) {
   TestDatabase db;
   db.Execute("CREATE TABLE scid (\"Data\" bytea)");
@@ -121,6 +137,7 @@ TEST(PostgresqlPromptTest, AWaitIsShownOnATerminalAndTakenBack) {
     Sandbox sandbox;
     UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 2.5\n");
     PseudoTerminal tty;
+    tty.SetWindowSize(24, kColumns);
     RunOptions options = sandbox.GuidRun("n\nn\n\n");
     if (c.print) {
       options.argv.push_back("--print");
@@ -129,24 +146,32 @@ TEST(PostgresqlPromptTest, AWaitIsShownOnATerminalAndTakenBack) {
     if (c.error_on_terminal) options.err = Stream{Stream::kFile, "", ttyname(tty.slave())};
     RunResult run = RunProgram(options);
     const std::string screen = c.error_on_terminal ? tty.Output() : run.err;
-    std::size_t shown = screen.find("Waiting for the database server: connection to server at");
+    const std::string line = std::string(kWaiting) + "connection to server at \"127.0.0.1\"";
+    std::size_t shown = screen.find(line);
     EXPECT_EQ(shown != std::string::npos, c.error_on_terminal) << screen;
     if (shown != std::string::npos) {
       std::size_t line_end = screen.find('\r', shown);
       ASSERT_NE(line_end, std::string::npos) << screen;
-      EXPECT_NE(screen.substr(shown, line_end - shown).find(refusal), std::string::npos) << screen;
-      // Taken back: spaces over the whole line, then the start of the line.
-      // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a
-      // chain of operator+ here.
-      std::string cleared = "\r";
-      cleared.append(line_end - shown, ' ');
-      cleared += '\r';
-      EXPECT_EQ(screen.substr(line_end, cleared.size()), cleared) << screen;
+      EXPECT_EQ(line_end - shown, kColumns - 1) << "not cut to the width: " << screen;
+      // At every draw, the screen holds one waiting line at most; at the end,
+      // none.
+      std::size_t draws = 0;
+      for (std::size_t at = screen.find('\r'); at != std::string::npos;
+           at = screen.find('\r', at + 1)) {
+        EXPECT_LE(RowsWaiting(screen.substr(0, at)), 1u) << screen.substr(0, at);
+        ++draws;
+      }
+      EXPECT_GE(draws, 2u) << "never redrawn: " << screen;
+      EXPECT_EQ(RowsWaiting(screen), 0u) << "not taken back: " << screen;
     }
     EXPECT_EQ(run.out.find("Waiting"), std::string::npos) << run.out;
     if (c.print) {
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.exit_code, 1);
+      // A failure that waiting might cure.
+      EXPECT_EQ(run.exit_code, 4);
+      if (!c.error_on_terminal) {
+        EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+      }
     } else {
       EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
     }

@@ -60,27 +60,41 @@ TEST(PrintTest, AStoredGuidIsPrintedAsItIs) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+// The line on standard error for a missing table: where it was looked for,
+// and how to make it.
+std::string NoTableLine(const Sandbox& s) {
+  return "orvantis-guid: no table scid.db in data source Orvantis (the folder " + s.DataDir() +
+         ", defined in " + s.DataSourceFile() +
+         "); 'orvantis-datasource create-table Orvantis' makes it\n";
+}
+
+// Standard error says why, in one line that a boot log keeps.
 TEST(PrintTest, NoStoredGuidPrintsTheNullGuidWithAStatusOfItsOwn) {
   const struct {
     const char* name;
     std::function<void(Sandbox&)> make;
     const char* remains;  // the data folder afterwards, or the table's rows
+    std::function<std::string(const Sandbox&)> err;
   } cases[] = {
-      {"no table", [](Sandbox&) {}, nullptr},
+      {"no table", [](Sandbox&) {}, nullptr, NoTableLine},
       {"a folder named scid.db",
-       [](Sandbox& s) { ASSERT_EQ(mkdir(s.TablePath().c_str(), 0755), 0); }, nullptr},
+       [](Sandbox& s) { ASSERT_EQ(mkdir(s.TablePath().c_str(), 0755), 0); }, nullptr, NoTableLine},
       {"a blank Data",
        [](Sandbox& s) {
          s.MakeSqliteTable("CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (NULL)");
        },
-       "1|\n"},
+       "1|\n",
+       [](const Sandbox&) -> std::string {
+         return "orvantis-guid: the first record of table scid.db in data source Orvantis holds "
+                "no GUID: its Data is blank\n";
+       }},
   };
   for (const auto& c : cases) {
     Sandbox sandbox;
     c.make(sandbox);
     RunResult run = RunPrint(sandbox);
     EXPECT_EQ(run.out, std::string(kNullText) + "\n") << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.err, c.err(sandbox)) << c.name;
     EXPECT_EQ(run.exit_code, kNullGuidStatus) << c.name;
     if (c.remains) {
       EXPECT_EQ(sandbox.Query("SELECT count(*), hex(Data) FROM scid"), c.remains) << c.name;
@@ -205,16 +219,19 @@ TEST(PrintTest, TheTablePasswordIsAskedOnTheTerminalOnlyAndRefusedWithoutOne) {
   }
 }
 
-TEST(PrintTest, BashCompletionOffersTheSoleArguments) {
+TEST(PrintTest, BashCompletionOffersTheOptionsNotYetGiven) {
   const struct {
     const char* words;  // the command line so far; the last word is completed
     const char* offered;
   } cases[] = {
       {"orvantis-guid --p", "--print"},
-      {"orvantis-guid --", "--print --help --version"},
-      {"orvantis-guid ''", "--print --help --version"},
-      {"orvantis-guid --print ''", ""},
+      {"orvantis-guid --", "--print --deadline= --help --version"},
+      {"orvantis-guid ''", "--print --deadline= --help --version"},
+      {"orvantis-guid --print ''", "--deadline="},
+      {"orvantis-guid --deadline=5 ''", "--print"},
+      {"orvantis-guid --print --deadline=5 ''", ""},
       {"orvantis-guid --print --h", ""},
+      {"orvantis-guid --help ''", ""},
   };
   for (const auto& c : cases) {
     RunOptions options;

@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -22,6 +24,15 @@ PseudoTerminal::PseudoTerminal() {
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+void PseudoTerminal::SetWindowSize(unsigned short rows, unsigned short columns) const {
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+    throw std::runtime_error(std::string("TIOCSWINSZ: ") + strerror(errno));
+  }
 }
 
 PseudoTerminal::~PseudoTerminal() {
@@ -88,6 +99,60 @@ bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+namespace {
+
+// A screen of rows that grows downwards; the cursor's row and column.
+struct Screen {
+  std::vector<std::string> rows{std::string()};
+  std::size_t row = 0, column = 0;
+  std::size_t width;
+
+  std::string& Row() { return rows[row]; }
+  void NextRow() {
+    if (++row == rows.size()) rows.emplace_back();
+    column = 0;
+  }
+  void Put(char c) {
+    if (column == width) NextRow();  // the pending wrap of a full row
+    if (Row().size() <= column) Row().resize(column + 1, ' ');
+    Row()[column++] = c;
+  }
+  void Erase(int mode) {
+    if (mode == 0 && Row().size() > column) Row().resize(column);
+    if (mode == 1)
+      Row().replace(0, std::min(column + 1, Row().size()),
+                    std::string(std::min(column + 1, Row().size()), ' '));
+    if (mode == 2) Row().clear();
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> ScreenRows(std::string_view output, std::size_t columns) {
+  Screen screen;
+  screen.width = columns;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const char c = output[i];
+    if (c == '\r') {
+      screen.column = 0;
+    } else if (c == '\n') {
+      screen.NextRow();
+    } else if (c == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < output.size() && !(output[end] >= 0x40 && output[end] <= 0x7E)) ++end;
+      if (end < output.size() && output[end] == 'K') {
+        std::string_view parameter = output.substr(i + 2, end - i - 2);
+        screen.Erase(parameter.empty() ? 0 : parameter[0] - '0');
+      }
+      i = end;
+    } else if (static_cast<unsigned char>(c) >= 0x20 &&
+               (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      screen.Put(c);  // a UTF-8 continuation byte takes no column of its own
+    }
+  }
+  return screen.rows;
 }
 
 }  // namespace orvantis::test

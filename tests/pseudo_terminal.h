@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harness.h"
 
@@ -35,6 +36,8 @@ class PseudoTerminal {
 
   // The terminal's settings as a program on it sees them.
   termios Settings() const;
+  // The window's size as a program on it asks for it.
+  void SetWindowSize(unsigned short rows, unsigned short columns) const;
 
   // Waits until `text` appears in what the program wrote on the terminal after
   // the previous match; false after `timeout_ms`. The match is consumed.
@@ -59,5 +62,11 @@ class PseudoTerminal {
 
 // True when the two settings are the same in every field a program can change.
 bool SameSettings(const termios& a, const termios& b);
+
+// The rows of a screen `columns` wide after `output` has been written on it,
+// as a terminal shows them: a carriage return, a line feed, erasing in the
+// line (CSI K), and a line that runs past the last column goes on to the next
+// row. Other control sequences are dropped.
+std::vector<std::string> ScreenRows(std::string_view output, std::size_t columns);
 
 }  // namespace orvantis::test

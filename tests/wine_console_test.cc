@@ -172,14 +172,28 @@ TEST(WineStoredGuidTest, AReadOnlyTableReadsButDoesNotStore) {
   }
 }
 
-// Only a sole --help or --version is answered (information_options_test.cc).
-TEST_F(WineConsoleTest, ArgumentsAreIgnored) {
-  RunOptions options = Run("");
-  options.argv.push_back("--help");
-  options.argv.push_back("--version");
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.out, Crlf(NoNoDialogue(kCountingText)));
-  EXPECT_EQ(run.exit_code, 0);
+// The command line is read as on Linux (command_line_test.cc), by MinGW-w64's
+// getopt_long, and refused in the system's line breaks.
+TEST_F(WineConsoleTest, AnArgumentThatItDoesNotKnowIsRefused) {
+  const struct {
+    const char* argument;
+    const char* problem;
+  } cases[] = {
+      {"--prnit", "unrecognized option '--prnit'"},
+      {"--print=yes", "option '--print' doesn't allow an argument"},
+      {"--deadline", "option '--deadline' requires an argument"},
+      {"-p", "invalid option -- 'p'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunOptions options = Run("");
+    options.argv.push_back(c.argument);
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, Crlf(std::string("orvantis-guid: ") + c.problem +
+                            "\nTry 'orvantis-guid --help' for more information.\n"));
+    EXPECT_EQ(run.exit_code, 2);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "sandbox.h"
@@ -41,19 +43,24 @@ TEST(WinePrintTest, NoTableAndFailuresAsOnLinux) {
     const char* name;
     const char* sql;  // nullptr: no table file
     const char* out;
-    const char* err;
+    const char* err_begins;  // standard error's line, its start and its end
+    const char* err_ends;
     int exit_code;
   } cases[] = {
-      {"no table", nullptr, "{00000000-0000-0000-0000-000000000000}\r\n", "", 3},
+      {"no table", nullptr, "{00000000-0000-0000-0000-000000000000}\r\n",
+       "orvantis-guid: no table scid.db in data source Orvantis (the folder ",
+       "datasources.ini); 'orvantis-datasource create-table Orvantis' makes it\r\n", 3},
       {"no field Data", "CREATE TABLE scid (Other BLOB); INSERT INTO scid VALUES (x'00')", "",
-       "Field 'Data' not found.\r\n", 1},
+       "Field 'Data' not found.\r\n", "", 1},
   };
   for (const auto& c : cases) {
     Sandbox sandbox;
     if (c.sql) sandbox.MakeSqliteTable(c.sql);
     RunResult run = RunPrint(sandbox);
     EXPECT_EQ(run.out, c.out) << c.name;
-    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.err.rfind(c.err_begins, 0), 0u) << c.name << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with(c.err_ends)) << c.name << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
   }
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // orvantis-guid: shows the installation's GUID and offers to copy and save it.
-// It reads no settings of its own, and no arguments but a sole --help,
-// --version or --print.
+// It reads no settings of its own but its few options (command_line.h).
 
 #include <new>
 #include <optional>
 #include <string>
 
 #include "desktop/desktop.h"
+#include "dialogue/command_line.h"
 #include "dialogue/information_options.h"
 #include "dialogue/print_guid.h"
 #include "dialogue/program_services.h"
@@ -16,6 +16,7 @@
 #include "identifier/guid.h"
 #include "runtime/exception.h"
 #include "runtime/io_error.h"
+#include "runtime/line_breaks.h"
 #include "runtime/process.h"
 #include "runtime/system_stream.h"
 
@@ -41,14 +42,35 @@ int PrintInformation(const std::string& text) {
   }
 }
 
+// The services of the program, with the run's deadline where the command
+// line gives one.
+orvantis::EngineServices ServicesFor(const orvantis::CommandLine& line) {
+  orvantis::EngineServices services = orvantis::ProgramEngineServices();
+  services.deadline = line.deadline;
+  return services;
+}
+
+// A command line that cannot be taken: said on standard error, nothing else
+// done.
+int RefuseCommandLine(const std::string& problem) {
+  using namespace orvantis;
+  try {
+    NativeStream err = OpenStandardStream(StandardStream::kError);
+    if (err != kNoStream) WriteAll(err, WithSystemLineBreaks(UsageErrorText(problem)));
+  } catch (const Exception&) {
+    // The status still tells.
+  }
+  return kUsageError;
+}
+
 // The GUID alone on standard output; a failure on standard error.
-int PrintGuidOnly() {
+int PrintGuidOnly(const orvantis::CommandLine& line) {
   using namespace orvantis;
   try {
     ConsoleOutput out;
     ConsoleOutput err(OpenStandardStream(StandardStream::kError));
     SystemGuidGenerator generator;
-    return PrintGuid(out, err, generator, ProgramEngineServices());
+    return PrintGuid(out, err, generator, ServicesFor(line));
   } catch (...) {
     // Only setting up can fail here; PrintGuid reports everything else.
     return kPrintFailed;
@@ -60,15 +82,24 @@ int PrintGuidOnly() {
 int main(int argc, char** argv) {
   using namespace orvantis;
   PrepareProcess();
-  if (std::optional<std::string> text = InformationRequested(argc, argv)) {
-    return PrintInformation(*text);
+  std::string problem;
+  const std::optional<CommandLine> line = ParseCommandLine(argc, argv, &problem);
+  if (!line) return RefuseCommandLine(problem);
+  switch (line->action) {
+    case CommandLine::Action::kHelp:
+      return PrintInformation(HelpText());
+    case CommandLine::Action::kVersion:
+      return PrintInformation(VersionInformation());
+    case CommandLine::Action::kPrint:
+      return PrintGuidOnly(*line);
+    case CommandLine::Action::kDialogue:
+      break;
   }
-  if (PrintRequested(argc, argv)) return PrintGuidOnly();
   // Everything is caught: nothing may end the process by std::terminate.
   try {
     Console console;
     SystemGuidGenerator generator;
-    const EngineServices services = ProgramEngineServices();
+    const EngineServices services = ServicesFor(*line);
     SystemClipboard clipboard;
     SystemSaveFileDialog save_dialog;
     SystemTextFileOpener text_files;

@@ -8,10 +8,16 @@
 
 namespace orvantis {
 
+inline constexpr char kGuidDataSource[] = "Orvantis";
+
+// Why the null GUID stands for the installation's.
+enum class NullGuidCause { kNone, kNoTable, kBlankValue, kNoFreshGuid };
+
 // The GUID stored in the table; for an empty table a fresh one, stored as its
 // only record first. The null GUID when the table is absent, the stored value is
-// blank, or no fresh GUID could be made. Failures of the table store pass on,
-// after the table has been closed.
-Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services);
+// blank, or no fresh GUID could be made; `cause`, where given, says which.
+// Failures of the table store pass on, after the table has been closed.
+Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services,
+                      NullGuidCause* cause = nullptr);
 
 }  // namespace orvantis

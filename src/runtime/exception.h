@@ -55,6 +55,15 @@ class EDBEngineError : public EDatabaseError {
   const char* Kind() const override { return "EDBEngineError"; }
 };
 
+// An engine's error at the end of a wait that the run's deadline cut short:
+// for a server that refused or was full, that did not answer, or a lock that
+// another session held. Waiting longer might have cured it, which a script
+// that starts the program again needs to know; it reads as any engine error.
+class EWaitEnded : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
+};
+
 // Memory that could not be had, in the program's own words, whichever side of
 // a module boundary ran out: a std::bad_alloc for every handler of one.
 class EOutOfMemory : public std::bad_alloc {

@@ -22,7 +22,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a table below changes its shape or meaning. */
-enum { ORV_INTERFACE_VERSION = 5 };
+enum { ORV_INTERFACE_VERSION = 6 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -32,7 +32,8 @@ typedef enum OrvFailureKind {
   ORV_FAILURE_IO = 1,           /* EInOutError, with its error number */
   ORV_FAILURE_DATABASE = 2,     /* EDatabaseError */
   ORV_FAILURE_ENGINE = 3,       /* EDBEngineError */
-  ORV_FAILURE_OUT_OF_MEMORY = 4 /* an allocation that failed */
+  ORV_FAILURE_OUT_OF_MEMORY = 4, /* an allocation that failed */
+  ORV_FAILURE_WAIT_ENDED = 5     /* EWaitEnded: the deadline ended a wait */
 } OrvFailureKind;
 
 typedef struct OrvFailure {

@@ -24,6 +24,8 @@ Described DescribeCurrent() noexcept {
     throw;
   } catch (const EInOutError& e) {
     return {ORV_FAILURE_IO, e.ErrorNumber(), e.what()};
+  } catch (const EWaitEnded& e) {
+    return {ORV_FAILURE_WAIT_ENDED, 0, e.what()};
   } catch (const EDBEngineError& e) {
     return {ORV_FAILURE_ENGINE, 0, e.what()};
   } catch (const EDatabaseError& e) {
@@ -62,6 +64,8 @@ void RaiseFailure(const OrvFailure& failure) {
       throw EDatabaseError(std::move(message));
     case ORV_FAILURE_ENGINE:
       throw EDBEngineError(std::move(message));
+    case ORV_FAILURE_WAIT_ENDED:
+      throw EWaitEnded(std::move(message));
     case ORV_FAILURE_OUT_OF_MEMORY:
       throw EOutOfMemory();
     default:

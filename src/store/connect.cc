@@ -78,7 +78,9 @@ std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
   if (!module) return ConnectDirectory(source, services);
-  return LoadEngine(*module).Connect(source, services);
+  DataSource bounded = source;
+  if (services.deadline) bounded.deadline = *services.deadline;
+  return LoadEngine(*module).Connect(bounded, services);
 }
 
 std::string CreateGuidTable(const DataSource& source, const EngineServices& services) {

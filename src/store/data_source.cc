@@ -36,8 +36,8 @@ std::string ResolvePath(const std::string& path, const std::string& file) {
   return JoinPath(DirectoryPart(file), path);
 }
 
-// A number of seconds with at most three decimals ("60", "2.5"), read without
-// the locale's decimal sign, from 0.1 s to a day.
+}  // namespace
+
 std::optional<std::chrono::milliseconds> ParseDeadline(std::string_view text) {
   long long ms = 0;
   int decimals = -1;
@@ -56,6 +56,8 @@ std::optional<std::chrono::milliseconds> ParseDeadline(std::string_view text) {
   if (ms < 100 || ms > 86'400'000) return std::nullopt;
   return std::chrono::milliseconds(ms);
 }
+
+namespace {
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));

@@ -92,4 +92,9 @@ std::string DataSourceFilesText();
 
 bool SameName(const std::string& a, const std::string& b);
 
+// A deadline as the `deadline` setting gives it: a number of seconds with at
+// most three decimals ("60", "2.5"), read without the locale's decimal sign,
+// from 0.1 s to a day. Nothing for any other text.
+std::optional<std::chrono::milliseconds> ParseDeadline(std::string_view text);
+
 }  // namespace orvantis

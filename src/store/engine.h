@@ -6,9 +6,11 @@
 // runtime/module_abi.h (store/engine_export.h, store/engine_import.h).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,9 @@ struct EngineServices {
   std::unique_ptr<Cursor> (*open_sqlite_file)(const std::string& path) = nullptr;
   // Makes a new table file of the GUID table (the administrator's tool).
   void (*create_sqlite_file)(const std::string& path) = nullptr;
+  // The run's deadline, where the person or script that started it gave one:
+  // it replaces the data source's own (table files have none).
+  std::optional<std::chrono::milliseconds> deadline = std::nullopt;
 };
 
 // A reached data source.

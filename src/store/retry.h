@@ -30,9 +30,9 @@ class PassingFailure : public EDBEngineError {
 // A wait that the deadline ended. Where it ends an attempt that followed a
 // failure that passes, that failure is the one reported: it says why the run
 // waited (a full server), where the deadline's own message would not.
-class DeadlinePassed : public EDBEngineError {
+class DeadlinePassed : public EWaitEnded {
  public:
-  using EDBEngineError::EDBEngineError;
+  using EWaitEnded::EWaitEnded;
 };
 
 // A collision with another run's transaction: the write starts again.
@@ -63,8 +63,8 @@ class Backoff {
 
 // Runs `attempt` until it returns; a PassingFailure is tried again after a
 // pause, within `deadline`, and `between` runs before each new attempt (a
-// rollback). Past the deadline the last failure is reported as it is, as an
-// ordinary failure.
+// rollback). Past the deadline the last failure is reported as it is, as a
+// wait that the deadline ended.
 // A wait of more than a second is told (Deadline::Waiting), with the
 // failure that the run waits to pass.
 template <typename Attempt, typename Between>
@@ -80,10 +80,10 @@ auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& bet
       between();
       waited_for = failure.Message();
       deadline.Waiting(waited_for, start);
-      if (!backoff.Pause()) throw EDBEngineError(waited_for);
+      if (!backoff.Pause()) throw EWaitEnded(waited_for);
     } catch (const DeadlinePassed&) {
       if (waited_for.empty()) throw;
-      throw EDBEngineError(waited_for);
+      throw EWaitEnded(waited_for);
     }
   }
 }

@@ -60,13 +60,13 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
     cancelled = cancel.Finish();
   }
   if (cancelled && !SQL_SUCCEEDED(result)) {
-    throw EDBEngineError(CommitNotAnswered(record, deadline));
+    throw EWaitEnded(CommitNotAnswered(record, deadline));
   }
   statement.Check(result);
   if (result != SQL_SUCCESS_WITH_INFO) return;
   std::string why = ServerWarnings(ReadDiagnostics(SQL_HANDLE_STMT, statement.get()));
   if (why.empty()) return;  // a notice only: a cancel came too late to matter
-  if (cancelled) why = NotConfirmed(record, deadline, why);
+  if (cancelled) throw EWaitEnded(NotConfirmed(record, deadline, why));
   throw EDBEngineError(why);
 }
 

@@ -311,7 +311,7 @@ bool OdbcCursor::RunAttempt(const std::function<bool()>& attempt) {
       session_lost_ = true;
       throw PassingFailure(failure.Message());
     }
-    if (IsLockWaitEnded(failure.Diagnostics())) throw EDBEngineError(LockHeldMessage());
+    if (IsLockWaitEnded(failure.Diagnostics())) throw EWaitEnded(LockHeldMessage());
     if (IsReadOnlyRefusal(failure.Diagnostics())) {
       throw ReadOnlyRefusal();
     }

@@ -26,7 +26,7 @@ void FileLock::Acquire(int fd, LockKind kind, const std::string& path) {
         break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw EDBEngineError("Table " + path + " is locked by another program");
+      throw EWaitEnded("Table " + path + " is locked by another program");
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds{100});

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -56,7 +57,15 @@ bool AwaitAnswer(PGconn* connection, Deadline::Clock::time_point until) {
 }
 
 ResultHandle NextResult(PGconn* connection, const Deadline& deadline) {
-  if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
+  const auto start = Deadline::Clock::now();
+  if (!AwaitAnswer(connection, std::min(deadline.at(), start + kWaitShownAfter))) {
+    // The server answers at once but for a lock that another session holds
+    // (or a load that stalls it): the wait is told, and lasts to the deadline.
+    WaitSaid said(deadline);
+    deadline.Waiting("an answer (another session may hold a lock on the table)",
+                     WaitedSince(start));
+    if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
+  }
   return ResultHandle(PQgetResult(connection));
 }
 

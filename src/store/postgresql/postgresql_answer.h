@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -15,6 +16,17 @@
 #include "store/postgresql/postgresql_result.h"
 
 namespace orvantis::postgresql {
+
+// How long a wait lasts before it is told (Deadline::Waiting tells none that is
+// shorter): a wait that ends sooner leaves the screen as it was.
+inline constexpr std::chrono::seconds kWaitShownAfter{1};
+
+// The start of a wait that began at `start` and has been waited for until
+// kWaitShownAfter, as Deadline::Waiting takes it: a poll that counts its time
+// in whole milliseconds may end a little before that.
+inline Deadline::Clock::time_point WaitedSince(Deadline::Clock::time_point start) {
+  return std::min(start, Deadline::Clock::now() - kWaitShownAfter);
+}
 
 // Waits until the answer to what was sent is complete, or the connection is
 // lost (PQgetResult then says so). False when `until` came first.

@@ -59,7 +59,7 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
     case FailureMeaning::kReadOnly:
       throw DemotedServer(ReadOnlyRefusal().Message());
     case FailureMeaning::kLockWaitEnded:
-      throw EDBEngineError(LockHeld(shape.quoted_name, deadline));
+      throw EWaitEnded(LockHeld(shape.quoted_name, deadline));
     default:
       FailWith(result.get(), connection);
   }
@@ -268,10 +268,9 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
   const auto start = Deadline::Clock::now();
   const auto until = deadline().Before(CancelReserve(deadline()));
   WaitSaid said(deadline());
-  bool waited_too_long =
-      !AwaitAnswer(connection_, std::min(until, start + std::chrono::seconds(1)));
+  bool waited_too_long = !AwaitAnswer(connection_, std::min(until, start + kWaitShownAfter));
   if (waited_too_long) {
-    deadline().Waiting(ConfirmationWait(record), start);
+    deadline().Waiting(ConfirmationWait(record), WaitedSince(start));
     waited_too_long = !AwaitAnswer(connection_, until);
   }
   if (waited_too_long) {
@@ -286,7 +285,7 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
     throw EDBEngineError("The database server rolled the new record back");
   }
   std::string why = warnings.text();
-  if (waited_too_long) why = NotConfirmed(record, deadline(), why);
+  if (waited_too_long) throw EWaitEnded(NotConfirmed(record, deadline(), why));
   if (!why.empty()) throw EDBEngineError(why);
 }
 

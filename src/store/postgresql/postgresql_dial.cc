@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/exception.h"
+#include "store/postgresql/postgresql_answer.h"
 #include "store/retry.h"
 #include "store/server/postgresql_states.h"
 #include "store/server/verbose_message.h"
@@ -61,6 +62,25 @@ bool PassingCode(const std::string& code, const std::string& message) {
   return meaning == FailureMeaning::kServerFull || meaning == FailureMeaning::kServerNotReady;
 }
 
+// What a connection that has not been made yet waits for.
+std::string NoAnswerYet(PGconn* connection) {
+  const char* host = PQhost(connection);
+  const char* port = PQport(connection);
+  return std::string("no answer yet from host ") + (host ? host : "") + ", port " +
+         (port ? port : "");
+}
+
+// Waits for the socket until `until`; once the connection has taken a second
+// since `start`, the wait is told.
+bool AwaitTold(PGconn* connection, PostgresPollingStatusType wanted, Clock::time_point start,
+               Clock::time_point until, const Deadline& deadline) {
+  const Clock::time_point told_at = start + kWaitShownAfter;
+  if (AwaitSocket(PQsocket(connection), wanted, std::min(until, told_at))) return true;
+  if (until <= told_at) return false;
+  deadline.Waiting(NoAnswerYet(connection), WaitedSince(start));
+  return AwaitSocket(PQsocket(connection), wanted, until);
+}
+
 Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
                 const Deadline& deadline) {
   Dialled dialled;
@@ -70,13 +90,14 @@ Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<cons
   PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
   const std::chrono::milliseconds host_timeout = HostTimeout(connection);
   const Clock::time_point start = Clock::now();
+  WaitSaid said(deadline);
   PostgresPollingStatusType polling =
       PQstatus(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
   while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
     ConnStatusType status = PQstatus(connection);
     if (status != CONNECTION_STARTED && status != CONNECTION_NEEDED) dialled.answered = true;
     const Clock::time_point until = Earlier(deadline.at(), start, host_timeout);
-    if (!AwaitSocket(PQsocket(connection), polling, until)) {
+    if (!AwaitTold(connection, polling, start, until, deadline)) {
       if (until == deadline.at()) {
         throw DeadlinePassed("Cannot connect to the database server within " +
                              deadline.LimitText());

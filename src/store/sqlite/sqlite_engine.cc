@@ -137,6 +137,9 @@ void SqliteCursor::Fail(const std::string& doing, int code) {
   }
   if (IsReadOnlyError(code)) throw ReadOnlyRefusal();
   std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  // Another program's lock outlasted the busy timeout.
+  if ((code & 0xFF) == SQLITE_BUSY)
+    throw EWaitEnded("Cannot " + doing + " table " + path_ + ": " + why);
   throw EDBEngineError("Cannot " + doing + " table " + path_ + ": " + why);
 }
 
