@@ -113,6 +113,11 @@ bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics) {
   return Shows(diagnostics, {{"55P03", 0, nullptr}, {"HY000", kMariadbLockWaitTimeout, nullptr}});
 }
 
+bool IsDatabaseBusy(const std::vector<Diagnostic>& diagnostics) {
+  return Shows(diagnostics,
+               {{nullptr, 0, "database is locked"}, {nullptr, 0, "database table is locked"}});
+}
+
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics) {
   return Shows(diagnostics, {{"42501", 0, nullptr},
                              {"25006", 0, nullptr},
