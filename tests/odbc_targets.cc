@@ -330,9 +330,10 @@ void OdbcTarget::UseDsn(const std::string& dsn, const std::string& password,
   sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n" + settings);
 }
 
-void OdbcTarget::UseConnection() {
+void OdbcTarget::UseConnection(const std::string& settings) {
   sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\nconnection = " + Connection() +
-                            (driver_ == OdbcDriver::kSqlite ? "" : "\nuser = orvantis") + "\n");
+                            (driver_ == OdbcDriver::kSqlite ? "" : "\nuser = orvantis") + "\n" +
+                            settings);
 }
 
 RunOptions OdbcTarget::GuidRun(const std::string& input) {

@@ -82,7 +82,7 @@ class OdbcTarget {
   // or as a connection string with the user.
   void UseDsn(const std::string& dsn, const std::string& password,
               const std::string& settings = "");
-  void UseConnection();
+  void UseConnection(const std::string& settings = "");
   // Writes odbc.ini's DSN `dsn` alone, with no data-source file entry.
   void WriteDsn(const std::string& dsn, const std::string& password);
 

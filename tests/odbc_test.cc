@@ -4,6 +4,7 @@
 // Connector/ODBC against the MariaDB test server.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -424,6 +425,92 @@ TEST_P(OdbcLockTest, AWaitForAnotherSessionsLockEndsByTheDeadline) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, OdbcLockTest, ::testing::ValuesIn(kOdbcServerDrivers),
                          DriverTestName);
+
+// Another program's transaction that holds the SQLite file with BEGIN
+// EXCLUSIVE: nobody else may read it, nor list its tables, until Release().
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+        sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot lock " << path << ": " << sqlite3_errmsg(db_);
+    }
+  }
+  ~ExclusiveLock() { sqlite3_close(db_); }  // rolls back what is still held
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+  void Release() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+struct FileLockCase {
+  const char* name;
+  bool filled;    // the table holds the counting GUID, else no record
+  bool dsn;       // the data source names a DSN, else a connection string
+  bool released;  // after a second, else after the run
+};
+
+void PrintTo(const FileLockCase& c, std::ostream* os) { *os << c.name; }
+
+class OdbcFileLockTest : public ::testing::TestWithParam<FileLockCase> {};
+
+// Another program holds the SQLite ODBC table file locked, so that the
+// driver's catalog lists no table at all. The run never takes that for an
+// absent table (the null GUID): it waits within its deadline (2 s here), and
+// shows the table's GUID (a fresh one that it stores, in an empty table) once
+// the lock goes, or ends by the deadline with a failure that says that the
+// database was locked, and the table is as it was.
+TEST_P(OdbcFileLockTest, ALockedTableFileIsAWaitNeverAnAbsentTable) {
+  const FileLockCase& c = GetParam();
+  auto target = OdbcTarget::Make(OdbcDriver::kSqlite);
+  target->Execute(kData + (c.filled ? "INSERT INTO scid VALUES ({counting})" : ""));
+  const std::string settings = "deadline = 2\n";
+  if (c.dsn) {
+    target->UseDsn("orvantis_test", "", settings);
+  } else {
+    target->UseConnection(settings);
+  }
+  const std::string before = target->Query("SELECT hex(Data) FROM scid");
+  RunResult result;
+  double seconds = 0;
+  {
+    ExclusiveLock lock(target->sandbox().TablePath());
+    const auto start = std::chrono::steady_clock::now();
+    Child run(target->GuidRun(""));
+    if (c.released) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      lock.Release();
+    }
+    result = run.Wait();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_LE(seconds, 2 + kPastDeadline) << "the run outlived its deadline";
+  EXPECT_EQ(result.err, "");
+  if (!c.released) {
+    EXPECT_GE(seconds, 1.5) << "the run did not wait for the lock";
+    EXPECT_EQ(result.out, FailureDialogue("Another program holds the database locked: "
+                                          "[SQLite]database is locked (5)"));
+    EXPECT_EQ(target->Query("SELECT hex(Data) FROM scid"), before);
+    return;
+  }
+  if (c.filled) {
+    EXPECT_EQ(result.out, kCountingShown);
+    return;
+  }
+  EXPECT_TRUE(std::regex_match(ShownGuid(result), kFreshGuid)) << result.out;
+  EXPECT_EQ(target->Query("SELECT COUNT(*), length(Data) FROM scid GROUP BY 2"), "1|16\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, OdbcFileLockTest,
+    ::testing::Values(FileLockCase{"filled_released_through_a_connection", true, false, true},
+                      FileLockCase{"empty_released_through_a_dsn", false, true, true},
+                      FileLockCase{"filled_held_through_a_dsn", true, true, false},
+                      FileLockCase{"empty_held_through_a_connection", false, false, false}),
+    [](const ::testing::TestParamInfo<FileLockCase>& info) { return info.param.name; });
 
 class OdbcLoginTest : public ::testing::TestWithParam<OdbcDriver> {};
 

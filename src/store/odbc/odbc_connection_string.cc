@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <optional>
 
 #include "runtime/exception.h"
 
@@ -10,11 +11,15 @@ namespace orvantis::odbc {
 
 namespace {
 
+std::string Upper(const std::string& text) {
+  std::string upper;
+  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
 bool SameKey(const std::string& key, std::initializer_list<const char*> names) {
   for (const char* name : names) {
-    std::string upper;
-    for (char c : key) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == name) return true;
+    if (Upper(key) == name) return true;
   }
   return false;
 }
@@ -107,6 +112,28 @@ std::string UserIn(const std::string& connection) {
     if (user.empty() && SameKey(key, {"UID", "USER"})) user = value;
   });
   return user;
+}
+
+std::string ValueIn(const std::string& connection, const std::string& key) {
+  const std::string wanted = Upper(key);
+  std::optional<std::string> found;
+  ForEachPair(connection, [&](const std::string& name, const std::string& value) {
+    if (!found && Upper(name) == wanted) found = value;
+  });
+  return found.value_or("");
+}
+
+std::string WithDefault(const std::string& connection, const std::string& key,
+                        const std::string& value) {
+  const std::string wanted = Upper(key);
+  bool set = false;
+  ForEachPair(connection, [&](const std::string& name, const std::string&) {
+    if (Upper(name) == wanted) set = true;
+  });
+  if (set) return connection;
+  std::string text = connection;
+  if (!text.empty() && text.back() != ';') text += ';';
+  return text + key + "=" + ConnectionValue(value);
 }
 
 }  // namespace orvantis::odbc

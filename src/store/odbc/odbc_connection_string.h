@@ -25,4 +25,12 @@ std::string ConnectionStringOf(const DataSource& source);
 // The user that `connection` names (UID= or USER=), or "".
 std::string UserIn(const std::string& connection);
 
+// The value that `connection` gives `key` (without regard to case), or "".
+std::string ValueIn(const std::string& connection, const std::string& key);
+
+// `connection` with `key`=`value` added, unless it sets `key` (without regard
+// to case, also inside a braced value) itself: the user's setting wins.
+std::string WithDefault(const std::string& connection, const std::string& key,
+                        const std::string& value);
+
 }  // namespace orvantis::odbc

@@ -58,5 +58,28 @@ TEST(OdbcConnectionStringTest, TheDataSourcesUserIsAdded) {
   EXPECT_EQ(UserIn("DRIVER={x}"), "");
 }
 
+// A setting of the user's, in any case or inside a braced value, wins over
+// the program's default.
+TEST(OdbcConnectionStringTest, ADefaultIsAddedOnlyWhereTheConnectionSetsNone) {
+  struct Case {
+    const char* connection;
+    const char* with_default;
+  };
+  const Case cases[] = {
+      {"DRIVER={SQLite3};Database=/x.db", "DRIVER={SQLite3};Database=/x.db;Timeout=1500"},
+      {"DRIVER={SQLite3};Database=/x.db;", "DRIVER={SQLite3};Database=/x.db;Timeout=1500"},
+      {"", "Timeout=1500"},
+      {"DRIVER={SQLite3};timeout = 500;Database=/x.db",
+       "DRIVER={SQLite3};timeout = 500;Database=/x.db"},
+      {"DRIVER={x};Options={Timeout=20}", "DRIVER={x};Options={Timeout=20}"},
+      {"DRIVER={x};LockTimeout=5", "DRIVER={x};LockTimeout=5;Timeout=1500"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithDefault(c.connection, "Timeout", "1500"), c.with_default) << c.connection;
+  }
+  EXPECT_EQ(ValueIn("DSN=central;driver = {SQLite3 ODBC Driver}", "DRIVER"), "SQLite3 ODBC Driver");
+  EXPECT_EQ(ValueIn("DSN=central", "DRIVER"), "");
+}
+
 }  // namespace
 }  // namespace orvantis::odbc

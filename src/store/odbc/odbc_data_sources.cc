@@ -22,6 +22,18 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A value of the driver manager's INI files (on Windows, the registry's keys
+// under those names), in the system's code page.
+std::string ProfileValue(const std::string& section, const std::string& key, const char* file) {
+  const std::string section_text = AnsiCodePageText(section);
+  const std::string key_text = AnsiCodePageText(key);
+  char value[1024] = {};
+  int length = SQLGetPrivateProfileString(section_text.c_str(), key_text.c_str(), "", value,
+                                          sizeof value, file);
+  if (length <= 0) return "";
+  return TextFromAnsiCodePage(std::string_view(value, static_cast<std::size_t>(length)));
+}
+
 }  // namespace
 
 bool FindDataSource(const std::string& name, std::string* spelled) {
@@ -46,16 +58,19 @@ bool FindDataSource(const std::string& name, std::string* spelled) {
 }
 
 std::string DataSourceUser(const std::string& dsn) {
-  const std::string section = AnsiCodePageText(dsn);
   for (const char* key : {"UID", "Username", "User"}) {
-    char value[256] = {};
-    int length =
-        SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, "odbc.ini");
-    if (length > 0) {
-      return TextFromAnsiCodePage(std::string_view(value, static_cast<std::size_t>(length)));
-    }
+    std::string user = DataSourceSetting(dsn, key);
+    if (!user.empty()) return user;
   }
   return "";
+}
+
+std::string DataSourceSetting(const std::string& dsn, const std::string& key) {
+  return ProfileValue(dsn, key, "odbc.ini");
+}
+
+std::string DriverFile(const std::string& driver) {
+  return ProfileValue(driver, "Driver", "odbcinst.ini");
 }
 
 }  // namespace orvantis::odbc

@@ -15,4 +15,11 @@ bool FindDataSource(const std::string& name, std::string* spelled);
 // name it), or "".
 std::string DataSourceUser(const std::string& dsn);
 
+// The setting `key` of the DSN `dsn` (odbc.ini), or "".
+std::string DataSourceSetting(const std::string& dsn, const std::string& key);
+
+// The file of the driver that the driver manager knows as `driver`
+// (odbcinst.ini), or "".
+std::string DriverFile(const std::string& driver);
+
 }  // namespace orvantis::odbc

@@ -56,6 +56,10 @@ constexpr Sign kSigns[] = {
     {"42000", kMariadbTableAccessDenied, nullptr, M::kNoPrivilege},
     {"HY000", kMariadbReadOnlyServer, nullptr, M::kReadOnly},
     {nullptr, 0, "attempt to write a readonly database", M::kReadOnly},
+    // SQLite's SQLITE_BUSY and SQLITE_LOCKED, which its driver gives as HY000
+    // with SQLite's code: another program holds the file.
+    {nullptr, 0, "database is locked", M::kDatabaseBusy},
+    {nullptr, 0, "database table is locked", M::kDatabaseBusy},
     // The connection is gone; psqlODBC may report a lost connection as HY000.
     {"08S01", 0, nullptr, M::kSessionLost},
     {"08003", 0, nullptr, M::kSessionLost},
@@ -146,6 +150,10 @@ bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics) {
 
 bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics) {
   return Shows(diagnostics, {FailureMeaning::kLockWaitEnded});
+}
+
+bool IsDatabaseBusy(const std::vector<Diagnostic>& diagnostics) {
+  return Shows(diagnostics, {FailureMeaning::kDatabaseBusy});
 }
 
 bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics) {

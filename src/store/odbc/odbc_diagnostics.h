@@ -46,6 +46,11 @@ bool IsWriteConflict(const std::vector<Diagnostic>& diagnostics);
 // lock too long.
 bool IsLockWaitEnded(const std::vector<Diagnostic>& diagnostics);
 
+// Another program holds the database locked and the driver's busy wait
+// ended: SQLite's "database is locked" (SQLITE_BUSY) and "database table is
+// locked" (SQLITE_LOCKED), which its driver gives as HY000 with SQLite's code.
+bool IsDatabaseBusy(const std::vector<Diagnostic>& diagnostics);
+
 // The database refused to change the table: no INSERT privilege (42501;
 // MariaDB 42000, error 1142), a read-only transaction (25006), a MariaDB
 // server that is read only (1290), a SQLite file that may only be read.

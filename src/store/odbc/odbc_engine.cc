@@ -4,6 +4,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "store/odbc/odbc_busy_wait.h"
 #include "store/odbc/odbc_data_sources.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
@@ -33,7 +34,10 @@ class OdbcConnection : public Connection {
   }
 
   bool TableExists(const std::string& table_name) override {
-    described_ = Reconnecting([&] { return DescribeTable(link_, dialect_, table_name); });
+    described_ = Reconnecting([&] {
+      LimitBusyWait(link_, dialect_, source_, deadline_);
+      return DescribeTable(link_, dialect_, table_name);
+    });
     described_name_ = table_name;
     return described_->present;
   }

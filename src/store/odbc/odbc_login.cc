@@ -3,6 +3,7 @@
 
 #include "runtime/code_page.h"
 
+#include "store/odbc/odbc_busy_wait.h"
 #include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_data_sources.h"
 #include "store/odbc/odbc_time_left.h"
@@ -91,7 +92,8 @@ Link Connect(const Environment& environment, const DataSource& source,
   RefusePasswordIn(source.name, source.Setting("connection"));
   // The driver manager's narrow functions take the system's code page, as the
   // password typed on the console comes.
-  const std::string connection = AnsiCodePageText(ConnectionStringOf(source));
+  const std::string connection =
+      AnsiCodePageText(WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()));
   Link link(environment);
   std::optional<std::vector<Diagnostic>> refused = TryConnectPatiently(link, connection, deadline);
   if (!refused) return link;

@@ -7,6 +7,8 @@
 
 #include "store/server/server_text.h"
 
+#include "store/retry.h"
+
 namespace orvantis::odbc {
 
 namespace {
@@ -36,21 +38,65 @@ std::optional<std::string> SchemaOf(Link& link, const Dialect& dialect, const st
   return statement.Text(1);
 }
 
+// The name as statements give it: schema-qualified where schemas are used.
+std::string QualifiedName(const Dialect& dialect, const std::string& schema,
+                          const std::string& name) {
+  std::string quoted = QuoteName(dialect, name);
+  if (dialect.uses_schemas && !schema.empty()) quoted = QuoteName(dialect, schema) + "." + quoted;
+  return quoted;
+}
+
+// A locked database is a wait: the lock may go within the deadline.
+PassingFailure Locked(const std::vector<Diagnostic>& diagnostics) {
+  return PassingFailure("Another program holds the database locked: " +
+                        DiagnosticText(diagnostics));
+}
+
+// An empty listing counts only where the driver really looked. The SQLite
+// driver lists no table at all of a database that another program holds
+// locked, with SQL_SUCCESS and no diagnostic; a statement that names the
+// table tells the lock ("database is locked") from an absent table ("no such
+// table"). A statement, not a second catalog call, since the catalog calls
+// are what hides the lock; one that reads no row and changes nothing, run
+// only where the table seemed absent. Any other refusal of it (an absent
+// table as each driver words it, a table that the user may not read) leaves
+// the listing's answer standing, as does a warning of the listing that is not
+// a lock.
+void ConfirmAbsent(Link& link, const std::string& quoted_name,
+                   const std::vector<Diagnostic>& warnings) {
+  if (IsDatabaseBusy(warnings)) throw Locked(warnings);
+  try {
+    Statement(link).Execute("SELECT * FROM " + quoted_name + " WHERE 1 = 0");
+  } catch (const Failure& failure) {
+    if (IsDatabaseBusy(failure.Diagnostics())) throw Locked(failure.Diagnostics());
+    if (IsSessionLost(failure.Diagnostics())) throw;
+    return;
+  }
+  // The lock went between the two looks, or the catalog misses a table that
+  // statements find: a listing again tells which.
+  throw PassingFailure("The ODBC driver's catalog does not list the table " + quoted_name +
+                       ", which its statements find");
+}
+
 std::vector<Found> FindTables(Link& link, const Dialect& dialect, const std::string& name) {
   std::optional<std::string> found_in = SchemaOf(link, dialect, name);
   if (!found_in) return {};
   Statement statement(link);
   std::string schema = dialect.uses_schemas ? ExactPattern(dialect, *found_in) : "";
   std::string pattern = ExactPattern(dialect, name);
-  statement.Check(SQLTables(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                            OptionalArgument(schema), SQL_NTS, Argument(pattern), SQL_NTS, nullptr,
-                            0));
+  SQLRETURN listed =
+      SQLTables(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                OptionalArgument(schema), SQL_NTS, Argument(pattern), SQL_NTS, nullptr, 0);
+  statement.Check(listed);
+  std::vector<Diagnostic> warnings;
+  if (listed == SQL_SUCCESS_WITH_INFO) warnings = ReadDiagnostics(SQL_HANDLE_STMT, statement.get());
   std::vector<Found> found;
   while (statement.Fetch()) {
     statement.Text(1);
     std::string table_schema = statement.Text(2).value_or("");
     found.push_back({table_schema, statement.Text(3).value_or("")});
   }
+  if (found.empty()) ConfirmAbsent(link, QualifiedName(dialect, *found_in, name), warnings);
   return found;
 }
 
@@ -178,13 +224,7 @@ std::string PrimaryKeyOrder(Link& link, const Dialect& dialect, const Found& tab
   return order_by;
 }
 
-}  // namespace
-
-bool IsBinaryType(SQLSMALLINT type) {
-  return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
-}
-
-TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name) {
+TableShape Describe(Link& link, const Dialect& dialect, const std::string& table_name) {
   TableShape shape;
   std::string name = ServerTableName(table_name);
   std::vector<Found> found = FindTables(link, dialect, name);
@@ -196,14 +236,28 @@ TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& 
   shape.present = true;
   const Found& table = found.front();
   shape.name = table.name;
-  shape.quoted_name = QuoteName(dialect, table.name);
-  if (dialect.uses_schemas && !table.schema.empty()) {
-    shape.quoted_name = QuoteName(dialect, table.schema) + "." + shape.quoted_name;
-  }
+  shape.quoted_name = QualifiedName(dialect, table.schema, table.name);
   ReadColumns(link, dialect, table, &shape);
   ReadColumnRoles(link, &shape);
   shape.order_by = PrimaryKeyOrder(link, dialect, table);
   return shape;
+}
+
+}  // namespace
+
+bool IsBinaryType(SQLSMALLINT type) {
+  return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+}
+
+// A lock met on the way (SQLColumns after a listing that came before the
+// lock) is a wait too.
+TableShape DescribeTable(Link& link, const Dialect& dialect, const std::string& table_name) {
+  try {
+    return Describe(link, dialect, table_name);
+  } catch (const Failure& failure) {
+    if (!IsDatabaseBusy(failure.Diagnostics())) throw;
+    throw Locked(failure.Diagnostics());
+  }
 }
 
 }  // namespace orvantis::odbc

@@ -20,6 +20,8 @@ enum class FailureMeaning {
   kSessionLost,     // the connection is gone (a driver's own codes)
   kLoginRefused,    // a password that is missing or wrong
   kUndefinedTable,  // the name finds no table
+  kDatabaseBusy,    // another program holds the database file locked, past
+                    // the driver's own busy wait
 };
 
 }  // namespace orvantis
