@@ -6,10 +6,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <utility>
+
 #include "sandbox.h"
 
 namespace orvantis::test {
 namespace {
+
+// The options of `add` that name a kind, with their values, as the help's
+// usage lines give them ("add NAME --dir PATH [--create]"): the usage errors
+// must name the same, in the same order, whatever kinds the build has.
+std::vector<std::pair<std::string, std::string>> KindOptionsOfTheHelp(const Sandbox& sandbox) {
+  RunResult help = sandbox.RunDataSourceTool({"add", "--help"});
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = line.find(" add NAME --");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 10));
+    std::string option, value;
+    words >> option >> value;
+    options.emplace_back(option, value);
+  }
+  return options;
+}
+
+// "a, b or c", or with `last` for "or".
+std::string ListOf(const std::vector<std::string>& items, const std::string& comma,
+                   const std::string& last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : comma;
+    text += items[i];
+  }
+  return text;
+}
 
 TEST(DataSourceToolTest, SetsUpADataSourceThatTheProgramUses) {
   Sandbox sandbox;
@@ -55,6 +88,12 @@ TEST(DataSourceToolTest, SetsUpADataSourceThatTheProgramUses) {
 TEST(DataSourceToolTest, AUsageErrorIsOneLineAndAPointerToTheHelp) {
   Sandbox sandbox;
   std::string file_before = ReadFile(sandbox.DataSourceFile());
+  std::vector<std::string> needs, names;
+  for (const auto& [option, value] : KindOptionsOfTheHelp(sandbox)) {
+    needs.push_back(option + " " + value);
+    names.push_back("'" + option + "'");
+  }
+  ASSERT_GE(names.size(), 2u) << "the help names no kinds";
   const struct {
     std::vector<std::string> args;
     std::string why;
@@ -65,11 +104,10 @@ TEST(DataSourceToolTest, AUsageErrorIsOneLineAndAPointerToTheHelp) {
       {{"list", "extra"}, "unexpected argument 'extra' for 'list'"},
       {{"show"}, "'show' needs NAME"},
       {{"remove", "X", "--dir=/"}, "'remove' takes no option '--dir'"},
-      {{"add", "New"},
-       "'add' needs --dir PATH, --postgresql CONNECTION, --odbc-dsn DSN or --odbc CONNECTION"},
+      {{"add", "New"}, "'add' needs " + ListOf(needs, ", ", " or ")},
       {{"add", "New", "--dir"}, "option '--dir' requires an argument"},
-      {{"add", "New", "--dir=/", "--postgresql=x"},
-       "options '--dir', '--postgresql', '--odbc-dsn' and '--odbc' exclude each other"},
+      {{"add", "New", "--dir=/", "--odbc=x"},
+       "options " + ListOf(names, ", ", " and ") + " exclude each other"},
       {{"add", "New", "--postgresql=host=h", "--create"},
        "option '--create' goes with '--dir' only"},
       {{"add", "a=b", "--dir=/"}, "not a data source name: 'a=b'"},

@@ -2,9 +2,11 @@
 // The failure family of the program. Every failure that the program raises is an
 // Exception with a message; the dialogue's one handler prints that message.
 //
-// Header-only on purpose: the executable and every engine module compile their own
-// copy, and a failure thrown in a module is caught by its base class in the
-// executable (type identity across shared objects is by name).
+// No exception crosses from a module to the program: a module catches every
+// failure at its entry and hands it over as plain data (its kind, error number
+// and message: runtime/module_abi.h), from which the program raises its own of
+// the same kind (runtime/module_failure.h). Header-only, so that each module
+// and each executable has its own copy with its own C++ run time.
 #pragma once
 
 #include <exception>

@@ -5,8 +5,12 @@
  * shared one, and a MinGW DLL holds its own. Nothing of C++ crosses: no
  * exception, no std:: object, no class with virtual functions.
  *
- * Every object is an opaque handle whose first member points to a versioned
- * table of functions, as sqlite3_file and sqlite3_io_methods are. Every call
+ * Every object is an opaque handle whose first member points to a table of
+ * functions, as sqlite3_file and sqlite3_io_methods are. Unlike those, the
+ * tables have no compatible versions: a module must come from the same build
+ * as the program (OrvModule's build id), so no side ever reads a `version`
+ * to choose what a table holds. The `version` fields only make a table of
+ * another build, handed over by mistake, a clear refusal. Every call
  * that can fail returns an OrvStatus; on ORV_FAILED it has filled the
  * OrvFailure that the caller passed, with a message in memory that the callee
  * owns until its next call on the same object (for calls without an object:
@@ -21,17 +25,18 @@
 extern "C" {
 #endif
 
-/* Raised whenever a table below changes its shape or meaning. */
+/* Raised whenever a table below changes its shape or meaning; every table
+ * carries it, and a module whose build id differs is refused anyway. */
 enum { ORV_INTERFACE_VERSION = 6 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
 /* The failure family of the program, as data. */
 typedef enum OrvFailureKind {
-  ORV_FAILURE_PLAIN = 0,        /* Exception */
-  ORV_FAILURE_IO = 1,           /* EInOutError, with its error number */
-  ORV_FAILURE_DATABASE = 2,     /* EDatabaseError */
-  ORV_FAILURE_ENGINE = 3,       /* EDBEngineError */
+  ORV_FAILURE_PLAIN = 0,         /* Exception */
+  ORV_FAILURE_IO = 1,            /* EInOutError, with its error number */
+  ORV_FAILURE_DATABASE = 2,      /* EDatabaseError */
+  ORV_FAILURE_ENGINE = 3,        /* EDBEngineError */
   ORV_FAILURE_OUT_OF_MEMORY = 4, /* an allocation that failed */
   ORV_FAILURE_WAIT_ENDED = 5     /* EWaitEnded: the deadline ended a wait */
 } OrvFailureKind;

@@ -97,16 +97,16 @@ Dialled ConnectWith(const DataSource& source, const Secret* password, Session se
   return dialled;
 }
 
-// One attempt: an open connection, or one that failed for good (a wrong
-// password, a database that is not there, no host that answers). A refusal
-// for now is a PassingFailure, tried again within the deadline; a server that
-// wants a password is left to the login prompt.
 // Why a connection failed, as a person reads it.
 std::string Why(const Dialled& dialled) {
   std::string text = WithoutTrailingLineBreaks(WithoutCodes(dialled.message));
   return text.empty() ? "The database server did not answer" : text;
 }
 
+// One attempt: an open connection, or one that failed for good (a wrong
+// password, a database that is not there, no host that answers). A refusal
+// for now is a PassingFailure, tried again within the deadline; a server that
+// wants a password is left to the login prompt.
 Dialled Attempt(const DataSource& source, const Secret* password, Session session,
                 const Deadline& deadline) {
   Dialled dialled = ConnectWith(source, password, session, deadline);
