@@ -13,7 +13,11 @@ namespace orvantis::postgresql {
 namespace {
 
 // A column name of the GUID table in double quotes, as its mixed case needs.
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) {
+  std::string quoted(1, '"');
+  quoted.append(name).push_back('"');
+  return quoted;
+}
 
 }  // namespace
 
