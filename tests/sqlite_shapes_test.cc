@@ -142,6 +142,8 @@ std::vector<std::string> TracedRun(const Sandbox& sandbox) {
   options.argv.insert(options.argv.begin(),
                       {"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e",
                        "trace=write,pwrite64,fsync,fdatasync,unlink", "--"});
+  // The leak check of a sanitized build cannot run under a tracer.
+  options.env["ASAN_OPTIONS"] = "detect_leaks=0";
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> calls;
