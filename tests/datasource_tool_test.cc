@@ -162,7 +162,8 @@ TEST(DataSourceToolTest, HelpAndVersionGoToStandardOutput) {
     std::string starts;
   } cases[] = {
       {{"--help"}, "Usage: orvantis-datasource COMMAND [OPTION]... [NAME]\n"},
-      {{"list", "--help"}, "Usage: orvantis-datasource list\n"},
+      {{"list", "--help"}, "Usage: orvantis-datasource list [--json]\n"},
+      {{"check", "--help"}, "Usage: orvantis-datasource check NAME [--json]\n"},
       {{"--help", "add"}, "Usage: orvantis-datasource add NAME --dir PATH [--create]\n"},
       {{"create-table", "X", "--help"}, "Usage: orvantis-datasource create-table NAME\n"},
       {{"--version"}, "orvantis-datasource (orvantis-guid) "},

@@ -20,6 +20,7 @@
 #include "store/table.h"
 #include "tools/data_source_text.h"
 #include "tools/directory_path.h"
+#include "tools/json.h"
 #include "tools/kind_options.h"
 #include "tools/new_source.h"
 
@@ -129,9 +130,9 @@ NewSource NewSettings(const std::string& name, const CommandLine& line) {
 
 // The settings of `source` that its kind declares, as `show` lists them: a
 // folder's path even when empty, the others where they have a value.
-void ShowSettings(const DataSource& source) {
+std::vector<DataSourceSetting> ShownSettings(const DataSource& source) {
   const DataSourceKind* kind = FindDataSourceKind(source.type);
-  if (kind == nullptr) return;
+  if (kind == nullptr) return {};
   std::vector<const char*> keys;
   for (const WhereSetting& where : kind->where) {
     if (where.key != nullptr) keys.push_back(where.key);
@@ -139,17 +140,75 @@ void ShowSettings(const DataSource& source) {
   for (const OptionalSetting* setting : kind->optional) {
     if (setting != nullptr) keys.push_back(setting->key);
   }
+  std::vector<DataSourceSetting> shown;
   for (const char* key : keys) {
     if (kind->folder ? source.Has(key) : !source.Setting(key).empty()) {
-      std::cout << key << ": " << source.Setting(key) << "\n";
+      shown.push_back({key, source.Setting(key)});
     }
   }
+  return shown;
+}
+
+// What the GUID table holds, as `show` tells it.
+struct TableContent {
+  std::string state;  // absent, empty, blank or guid
+  std::string guid;   // for a GUID
+
+  std::string Text() const {
+    if (state == "guid") return "GUID " + guid;
+    if (state == "blank") return "first record's Data is blank";
+    return state;
+  }
+};
+
+TableContent ReadTableContent(const DataSource& source) {
+  TTable table;
+  table.SetDatabaseName(source.name);
+  table.SetTableName("scid.db");
+  table.SetServices(ProgramEngineServices());
+  if (!table.Exists()) return {"absent", ""};
+  table.Open();
+  TableContent content;
+  TryFinally(
+      [&] {
+        if (table.IsEmpty()) {
+          content = {"empty", ""};
+          return;
+        }
+        Guid guid;
+        TField& data = table.FieldByName("Data");
+        if (data.IsNull() || !data.GetData(&guid.image)) {
+          content = {"blank", ""};
+        } else {
+          content = {"guid", GuidToText(guid)};
+        }
+      },
+      [&] { table.Close(); });
+  return content;
+}
+
+std::string ShowJson(const DataSource& source, const TableContent& content) {
+  JsonObject settings;
+  for (const DataSourceSetting& setting : ShownSettings(source)) {
+    settings.Add(setting.key, setting.value);
+  }
+  JsonObject table;
+  table.Add("name", "scid.db").Add("state", content.state);
+  if (content.state == "guid") table.Add("guid", content.guid);
+  return JsonObject()
+      .Add("name", source.name)
+      .Add("type", source.type)
+      .AddJson("settings", settings.Text())
+      .Add("defined_in", source.defined_in)
+      .AddJson("table", table.Text())
+      .Text();
 }
 
 }  // namespace
 
-int List(const CommandLine&) {
+int List(const CommandLine& line) {
   std::set<std::string> seen;
+  std::vector<std::string> listed;
   for (const DataSourceFile& file : DataSourceFiles()) {
     for (const DataSource& source : ReadDataSourceFile(file)) {
       std::string key = source.name;
@@ -157,10 +216,20 @@ int List(const CommandLine&) {
       if (!seen.insert(key).second) continue;  // the first file that defines it wins
       const DataSourceKind* kind = FindDataSourceKind(source.type);
       std::string where = kind != nullptr ? WhereText(*kind, source) : "";
+      if (line.Has(kJsonOption)) {
+        listed.push_back(JsonObject()
+                             .Add("name", source.name)
+                             .Add("type", source.type)
+                             .Add("where", where)
+                             .Add("defined_in", source.defined_in)
+                             .Text());
+        continue;
+      }
       std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
                 << "\n";
     }
   }
+  if (line.Has(kJsonOption)) std::cout << JsonArray(listed) << "\n";
   return 0;
 }
 
@@ -193,33 +262,18 @@ int Remove(const CommandLine& line) {
 
 int Show(const CommandLine& line) {
   DataSource source = LookUpDataSource(line.operands[0]);
-  std::cout << "name: " << source.name << "\ntype: " << source.type << "\n";
-  ShowSettings(source);
-  std::cout << "defined in: " << source.defined_in << "\n";
-  TTable table;
-  table.SetDatabaseName(source.name);
-  table.SetTableName("scid.db");
-  table.SetServices(ProgramEngineServices());
-  if (!table.Exists()) {
-    std::cout << "table scid.db: absent\n";
+  if (line.Has(kJsonOption)) {
+    std::cout << ShowJson(source, ReadTableContent(source)) << "\n";
     return 0;
   }
-  table.Open();
-  TryFinally(
-      [&] {
-        if (table.IsEmpty()) {
-          std::cout << "table scid.db: empty\n";
-          return;
-        }
-        Guid guid;
-        TField& data = table.FieldByName("Data");
-        if (data.IsNull() || !data.GetData(&guid.image)) {
-          std::cout << "table scid.db: first record's Data is blank\n";
-        } else {
-          std::cout << "table scid.db: GUID " << GuidToText(guid) << "\n";
-        }
-      },
-      [&] { table.Close(); });
+  // The settings come before the table is reached, so that they are shown
+  // where reaching it fails.
+  std::cout << "name: " << source.name << "\ntype: " << source.type << "\n";
+  for (const DataSourceSetting& setting : ShownSettings(source)) {
+    std::cout << setting.key << ": " << setting.value << "\n";
+  }
+  std::cout << "defined in: " << source.defined_in << "\n";
+  std::cout << "table scid.db: " << ReadTableContent(source).Text() << "\n";
   return 0;
 }
 

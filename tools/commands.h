@@ -12,5 +12,9 @@ int Show(const CommandLine& line);
 int Add(const CommandLine& line);
 int Remove(const CommandLine& line);
 int CreateTable(const CommandLine& line);
+int Check(const CommandLine& line);
+
+// list, show and check: the answer as one JSON document.
+inline constexpr const char* kJsonOption = "json";
 
 }  // namespace orvantis::tool

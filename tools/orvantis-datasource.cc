@@ -33,11 +33,12 @@ std::vector<std::string> AddOptions() {
 }
 
 const Command kCommands[] = {
-    {{"list", {}, {}}, List},
-    {{"show", {"NAME"}, {}}, Show},
+    {{"list", {}, {kJsonOption}}, List},
+    {{"show", {"NAME"}, {kJsonOption}}, Show},
     {{"add", {"NAME"}, AddOptions()}, Add},
     {{"remove", {"NAME"}, {}}, Remove},
     {{"create-table", {"NAME"}, {}}, CreateTable},
+    {{"check", {"NAME"}, {kJsonOption}}, Check},
 };
 
 const Command& FindCommand(const std::string& name) {

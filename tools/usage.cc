@@ -109,12 +109,28 @@ const std::map<std::string, std::string>& CommandHelps() {
   const SystemHelp& system = ThisSystemHelp();
   static const std::map<std::string, std::string> helps = {
       {"list",
-       "Usage: orvantis-datasource list\n"
+       "Usage: orvantis-datasource list [--json]\n"
        "List every data source: its name, type, folder or connection, and the file\n"
-       "that defines it, separated by tabs.\n"},
+       "that defines it, separated by tabs.\n"
+       "\n"
+       "      --json           give the list as one JSON document\n"},
       {"show",
-       "Usage: orvantis-datasource show NAME\n"
-       "Show the settings of data source NAME and what its GUID table scid.db holds.\n"},
+       "Usage: orvantis-datasource show NAME [--json]\n"
+       "Show the settings of data source NAME and what its GUID table scid.db holds.\n"
+       "\n"
+       "      --json           give the answer as one JSON document\n"},
+      {"check",
+       "Usage: orvantis-datasource check NAME [--json]\n"
+       "Take every step that a run takes on data source NAME without writing anything\n"
+       "and without waiting: say for each whether it holds and, where not, what is\n"
+       "wrong and what to do.\n"
+       "\n"
+       "      --json           give the report as one JSON document\n"
+       "\n"
+       "Exit status: 0 if a run shows the stored GUID or stores the first one; 1 for\n"
+       "the definition or the engine's module; 2 for a wrong command line; 3 if a run\n"
+       "shows the null GUID (no table, a blank value); 4 if the data source cannot\n"
+       "be reached now; 5 if a run fails on the table (its shape, a write refused).\n"},
       {"add", AddUsages() +
                   "Add data source NAME to the file that this tool writes.\n"
                   "\n" +
@@ -145,6 +161,7 @@ std::string ToolHelp() {
          AddSummaries() +
          "  remove NAME          remove a data source\n"
          "  create-table NAME    create an empty GUID table in a data source\n"
+         "  check NAME           check every step that a run takes, writing nothing\n"
          "\n"
          "Options go before or after the command's words, as --opt=value or\n"
          "--opt value; '--' ends them.\n"
@@ -154,7 +171,8 @@ std::string ToolHelp() {
          "\n" +
          system.files +
          "\n"
-         "Exit status: 0 if OK, 1 if the command failed, 2 for a wrong command line.\n"
+         "Exit status: 0 if OK, 1 if the command failed, 2 for a wrong command line;\n"
+         "'check' has statuses of its own (see 'orvantis-datasource check --help').\n"
          "\n" +
          system.documentation;
 }
