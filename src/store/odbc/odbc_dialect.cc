@@ -67,13 +67,11 @@ std::vector<DbmsRow> DbmsRows() {
       {.dbms = "MariaDB",
        .session_lock_wait = "innodb_lock_wait_timeout",
        .transaction_isolation = kSerializable,
-       .head = "SUBSTRING(%s, 1, 17)",
-       .first_only = " LIMIT 1"},
+       .head = "SUBSTRING(%s, 1, 17)"},
       {.dbms = "MySQL",
        .session_lock_wait = "innodb_lock_wait_timeout",
        .transaction_isolation = kSerializable,
-       .head = "SUBSTRING(%s, 1, 17)",
-       .first_only = " LIMIT 1"},
+       .head = "SUBSTRING(%s, 1, 17)"},
   };
 }
 

@@ -37,7 +37,9 @@ struct Dialect {
   // Put after the read's ORDER BY so that only its first record travels; a
   // driver may fetch every record of a result before it hands over the first
   // (psqlODBC does, and takes SQL_ATTR_MAX_ROWS for its own count only). ""
-  // where the database's SQL has no such clause that the engine knows.
+  // where the database's SQL has no such clause that the engine knows, or
+  // where the driver adds it itself from SQL_ATTR_MAX_ROWS (MariaDB
+  // Connector/ODBC, which then refuses a second one).
   std::string first_only;
   // A format with one "%s" for the table: a statement that changes nothing
   // but takes the database's write lock, run first in the write, where a
