@@ -784,8 +784,9 @@ TEST_P(PostgresqlRefusalTest, ARunRefusedUntilItsDeadlineSaysWhy) {
       "Cannot connect to the database server within 1 second: no answer from host 127.0.0.1, "
       "port " +
       refusal->Port() + ".\n";
-  EXPECT_TRUE(SaysTheDeadlineEndedTheWait(printed.err, refused + ".\n", 1) ||
-              printed.err == unreached)
+  // A refusal met once, with no time left for another attempt, is said alone.
+  EXPECT_TRUE(SaysTheDeadlineEndedTheWait(printed.err, refused + ".\n", 2) ||
+              printed.err == refused + ".\n" || printed.err == unreached)
       << printed.err;
   EXPECT_EQ(printed.exit_code, 4);
   RecordSeconds(c.name, seconds);

@@ -98,7 +98,12 @@ auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& bet
       between();
       last_words = failure.Message();
       deadline.Waiting(last_words, start);
-      if (!backoff.Pause()) throw ended(last_words);
+      // A failure met once, with no time left to try again, says itself
+      // what the run waited for.
+      if (!backoff.Pause()) {
+        if (attempts == 1) throw EWaitEnded(last_words);
+        throw ended(last_words);
+      }
     } catch (const DeadlinePassed&) {
       // The deadline ended the first attempt: its own message says what it
       // waited for. After a failure that passes, that failure says why the

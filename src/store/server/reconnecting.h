@@ -20,7 +20,7 @@ auto Reconnecting(const Deadline& deadline, Lost&& lost, Reconnect&& reconnect, 
         if (lost()) reconnect();
         return step();
       },
-      [] {}, "the database server to read the table");
+      [] {}, "the table to be read");
 }
 
 }  // namespace orvantis
