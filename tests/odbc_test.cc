@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "odbc_targets.h"
 #include "past_deadline.h"
@@ -425,6 +426,66 @@ TEST_P(OdbcLockTest, AWaitForAnotherSessionsLockEndsByTheDeadline) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, OdbcLockTest, ::testing::ValuesIn(kOdbcServerDrivers),
                          DriverTestName);
+
+// A table that holds far more than the first record's GUID: a value of 200 MB
+// in Data, or 2,000,000 records without a key. The run fetches no more than
+// the first record and 17 bytes of its Data (enough to tell that a value is
+// too long): it needs little memory, and shows what the table's first record
+// says. Each case by driver, as the databases spell them.
+struct BoundCase {
+  const char* name;
+  std::map<OdbcDriver, std::vector<std::string>> sql;  // run one after another
+  std::string shown;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+const BoundCase kBoundCases[] = {
+    {"a_200_MB_value",
+     {{OdbcDriver::kPostgresql,
+       {"CREATE TABLE scid (\"Data\" bytea);\n"
+        "INSERT INTO scid VALUES (convert_to(repeat('x', 200 * 1024 * 1024), 'SQL_ASCII'))"}},
+      // A value that large is made only where sessions may send one (from
+      // the next session on).
+      {OdbcDriver::kMariadb,
+       {"SET GLOBAL max_allowed_packet = GREATEST(@@GLOBAL.max_allowed_packet, 256 * 1024 * 1024)",
+        "CREATE TABLE scid (Data LONGBLOB);\n"
+        "INSERT INTO scid VALUES (REPEAT('x', 200 * 1024 * 1024))"}}},
+     FailureDialogue("Field 'Data' holds 209715200 bytes, not the 16 bytes of a GUID")},
+    {"2000000_records_without_a_key",
+     {{OdbcDriver::kPostgresql,
+       {"CREATE TABLE scid (Data bytea);\nINSERT INTO scid VALUES ({counting});\n"
+        "INSERT INTO scid SELECT {ones} FROM generate_series(2, 2000000)"}},
+      {OdbcDriver::kMariadb,
+       {"CREATE TABLE scid (Data VARBINARY(16));\nINSERT INTO scid VALUES ({counting});\n"
+        "INSERT INTO scid SELECT {ones} FROM seq_2_to_2000000"}}},
+     kCountingShown},
+};
+
+using BoundParam = std::tuple<OdbcDriver, BoundCase>;
+
+class OdbcBoundTest : public ::testing::TestWithParam<BoundParam> {};
+
+TEST_P(OdbcBoundTest, ALargeValueOrTableIsNeverReadWhole) {
+  const auto& [driver, c] = GetParam();
+  auto target = OdbcTarget::Make(driver);
+  for (const std::string& sql : c.sql.at(driver)) target->Execute(sql);
+  target->Grant("SELECT, INSERT");
+  target->UseDsn("orvantis_test", kOdbcUserPassword);
+  RunResult run = target->RunGuid();
+  EXPECT_EQ(run.out, c.shown);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.max_rss_kb, 64 * 1024) << "the run read more than the first record's GUID";
+  RecordProperty("peak_kb", static_cast<int>(run.max_rss_kb));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OdbcBoundTest,
+                         ::testing::Combine(::testing::ValuesIn(kOdbcServerDrivers),
+                                            ::testing::ValuesIn(kBoundCases)),
+                         [](const ::testing::TestParamInfo<BoundParam>& info) {
+                           return std::string(DriverName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // Another program's transaction that holds the SQLite file with BEGIN
 // EXCLUSIVE: nobody else may read it, nor list its tables, until Release().

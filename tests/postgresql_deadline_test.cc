@@ -715,6 +715,18 @@ const RefusalCase kRefusals[] = {
     {"FullPgbouncer", "a full pgbouncer", [] { return std::make_unique<FullPooler>(); }},
 };
 
+// Whether `text` says that the deadline ended the wait for a connection, after
+// how long and at least `attempts` attempts, and then ends with `rest`, the
+// last refusal's words and what follows them.
+bool SaysTheDeadlineEndedTheWait(const std::string& text, const std::string& rest, int attempts) {
+  static const std::regex kSaid(
+      "The deadline ended a wait of [0-9.]+ seconds? for the database server to take the "
+      "connection \\(([0-9]+) attempts?\\): ");
+  std::smatch said;
+  if (!std::regex_search(text, said, kSaid, std::regex_constants::match_continuous)) return false;
+  return std::stoi(said[1].str()) >= attempts && said.suffix().str() == rest;
+}
+
 // One refusal per test: each waits seconds of its own, and one that fails
 // hides none of the others.
 class PostgresqlRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -740,7 +752,8 @@ TEST_P(PostgresqlRefusalTest, ARefusedRunTriesAgainUntilItGetsIn) {
   RecordSeconds(c.name, seconds);
 }
 
-// Refused until its deadline, the run ends there with the last refusal as the
+// Refused until its deadline, the run ends there saying so first (what it
+// waited for, how long, how many attempts), then with the last refusal as the
 // server worded it, without the codes and the places in the server's source
 // that the engine asks for to tell the refusals apart.
 TEST_P(PostgresqlRefusalTest, ARunRefusedUntilItsDeadlineSaysWhy) {
@@ -753,8 +766,10 @@ TEST_P(PostgresqlRefusalTest, ARunRefusedUntilItsDeadlineSaysWhy) {
   const double seconds = SecondsSince(start);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, FailureDialogue("connection to server at \"127.0.0.1\", port " +
-                                     refusal->Port() + " failed: FATAL:  " + refusal->Refused()));
+  const std::string refused = "connection to server at \"127.0.0.1\", port " + refusal->Port() +
+                              " failed: FATAL:  " + refusal->Refused();
+  EXPECT_TRUE(SaysTheDeadlineEndedTheWait(run.out, refused + ".\n\n" + kClosingPrompt, 2))
+      << run.out;
   EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
   // It gives up when the next pause would end past the deadline, and no
   // pause is longer than 2 s.
@@ -765,10 +780,14 @@ TEST_P(PostgresqlRefusalTest, ARunRefusedUntilItsDeadlineSaysWhy) {
   print.argv.insert(print.argv.end(), {"--print", "--deadline=1"});
   RunResult printed = RunProgram(print);
   EXPECT_EQ(printed.out, "");
-  const std::string refused = "connection to server at \"127.0.0.1\", port " + refusal->Port() +
-                              " failed: FATAL:  " + refusal->Refused() + ".\n";
-  const std::string unreached = "Cannot connect to the database server within 1 second.\n";
-  EXPECT_TRUE(printed.err == refused || printed.err == unreached) << printed.err;
+  const std::string unreached =
+      "Cannot connect to the database server within 1 second: no answer from host 127.0.0.1, "
+      "port " +
+      refusal->Port() + ".\n";
+  // A refusal met once, with no time left for another attempt, is said alone.
+  EXPECT_TRUE(SaysTheDeadlineEndedTheWait(printed.err, refused + ".\n", 2) ||
+              printed.err == refused + ".\n" || printed.err == unreached)
+      << printed.err;
   EXPECT_EQ(printed.exit_code, 4);
   RecordSeconds(c.name, seconds);
   refusal->Release();  // for the look at the table

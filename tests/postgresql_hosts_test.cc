@@ -65,7 +65,8 @@ TEST(PostgresqlHostsTest, ASilentFirstServerGivesWayToTheNext) {
 
 // A server that never answers holds the run no longer than its deadline,
 // which here comes before the connection's own time-out: alone, or first in a
-// list whose next server the run then never reaches.
+// list whose next server the run then never reaches. The failure names the
+// host and port that stayed silent.
 TEST(PostgresqlHostsTest, ASilentServerEndsTheRunAtItsDeadline) {
   TestDatabase db;
   db.Execute("CREATE TABLE scid (Data bytea)");
@@ -89,7 +90,10 @@ TEST(PostgresqlHostsTest, ASilentServerEndsTheRunAtItsDeadline) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.out, FailureDialogue("Cannot connect to the database server within 3 seconds"));
+    EXPECT_EQ(run.out,
+              FailureDialogue("Cannot connect to the database server within 3 seconds: no answer "
+                              "from host 127.0.0.1, port " +
+                              silent.port()));
     EXPECT_EQ(run.err, "");
     EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
   }

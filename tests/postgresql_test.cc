@@ -192,6 +192,39 @@ TEST(PostgresqlTest, AHugeFieldBesideTheGuidIsNeverFetched) {
   RecordProperty("huge_kb", static_cast<int>(huge));
 }
 
+// A table that holds far more than the first record's GUID: a value of 200 MB
+// in Data, or 2,000,000 records without a key. The run fetches no more than
+// the first record and a few bytes of its Data: it needs little memory, and
+// shows what the first record says.
+TEST(PostgresqlTest, ALargeValueOrTableIsNeverReadWhole) {
+  const struct {
+    const char* name;
+    std::string sql;
+    std::string shown;
+  } cases[] = {
+      {"a 200 MB value",
+       kData + "INSERT INTO scid VALUES (convert_to(repeat('x', 200 * 1024 * 1024), 'SQL_ASCII'))",
+       FailureDialogue("Field 'Data' holds 209715200 bytes, not the 16 bytes of a GUID")},
+      {"2,000,000 records without a key",
+       kData + "INSERT INTO scid VALUES (" + kCounting +
+           "); INSERT INTO scid SELECT '\\xffffffffffffffffffffffffffffffff'::bytea"
+           " FROM generate_series(2, 2000000)",
+       kCountingShown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDatabase db;
+    db.Execute(c.sql);
+    db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+    Sandbox sandbox;
+    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+    RunResult run = sandbox.RunGuid("n\nn\n\n");
+    EXPECT_EQ(run.out, c.shown);
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(run.max_rss_kb, 64 * 1024) << "the run read more than the first record's GUID";
+  }
+}
+
 // The table that the data-source tool makes, with its one-record key: the
 // first run stores one GUID, and the key takes its default.
 TEST(PostgresqlTest, AnEmptyTableWithTheOneRecordKeyGetsOneFreshGuid) {

@@ -30,8 +30,8 @@ Deadline::Clock::time_point Deadline::Before(std::chrono::milliseconds reserve) 
   return std::max(Now(), at_ - reserve);
 }
 
-std::string Deadline::LimitText() const {
-  long long ms = limit_.count();
+std::string SecondsText(std::chrono::milliseconds time) {
+  long long ms = time.count();
   std::string text = std::to_string(ms / 1000);
   if (ms % 1000 != 0) {
     std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
@@ -40,6 +40,8 @@ std::string Deadline::LimitText() const {
   }
   return text + (ms == 1000 ? " second" : " seconds");
 }
+
+std::string Deadline::LimitText() const { return SecondsText(limit_); }
 
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
   if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;

@@ -32,6 +32,9 @@ class RunClock {
 // The steady clock and a real sleep. It holds nothing: one for every deadline.
 const RunClock& SteadyClock();
 
+// A time as a person reads it: "60 seconds", "1 second", "1.5 seconds".
+std::string SecondsText(std::chrono::milliseconds time);
+
 class Deadline {
  public:
   using Clock = std::chrono::steady_clock;

@@ -18,19 +18,22 @@ void RetriedWriteCursor::Append(std::size_t field, const Binary16& guid) {
 bool RetriedWriteCursor::Commit() {
   if (!pending_) throw EDBEngineError("No record was appended to commit");
   const NewRecord record = *std::exchange(pending_, std::nullopt);
-  return TryUntilDeadline(deadline_, [&] {
-    try {
-      return RunAttempt([&] {
-        if (!StartWrite()) return false;
-        Insert(record);
-        FinishWrite(record);
-        return true;
-      });
-    } catch (...) {
-      RollBack();
-      throw;
-    }
-  });
+  return TryUntilDeadline(
+      deadline_,
+      [&] {
+        try {
+          return RunAttempt([&] {
+            if (!StartWrite()) return false;
+            Insert(record);
+            FinishWrite(record);
+            return true;
+          });
+        } catch (...) {
+          RollBack();
+          throw;
+        }
+      },
+      [] {}, "the first record to be stored");
 }
 
 }  // namespace orvantis

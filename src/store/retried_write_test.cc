@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "store/manual_clock.h"
 #include "store/memory_store.h"
@@ -120,8 +122,11 @@ TEST_F(RetriedWriteTest, ConflictsUntilTheDeadlineEndTheWriteWithTheirMessage) {
     FAIL() << "no failure";
   } catch (const PassingFailure&) {
     FAIL() << "reported as a failure that passes";
-  } catch (const EDBEngineError& failure) {
-    EXPECT_EQ(failure.Message(), "could not serialize access");
+  } catch (const EWaitEnded& failure) {
+    const auto attempts = std::count(table_.journal.begin(), table_.journal.end(), "rollback");
+    EXPECT_EQ(failure.Message(),
+              "The deadline ended a wait of 2 seconds for the first record to be stored (" +
+                  std::to_string(attempts) + " attempts): could not serialize access");
   }
   EXPECT_EQ(clock_.Elapsed(), milliseconds(2'000));
   EXPECT_EQ(table_.journal.back(), "rollback");

@@ -17,4 +17,13 @@ bool Backoff::Pause() {
   return !deadline_.Passed();
 }
 
+std::string WaitEndedText(std::string_view waited_for, std::chrono::milliseconds waited,
+                          int attempts, std::string_view last_words) {
+  // Tenths of a second: a person reads how long, not the milliseconds.
+  const std::chrono::milliseconds shown((waited.count() + 50) / 100 * 100);
+  return "The deadline ended a wait of " + SecondsText(shown) + " for " + std::string(waited_for) +
+         " (" + std::to_string(attempts) + (attempts == 1 ? " attempt" : " attempts") +
+         "): " + std::string(last_words);
+}
+
 }  // namespace orvantis

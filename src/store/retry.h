@@ -13,6 +13,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "runtime/exception.h"
@@ -61,29 +62,54 @@ class Backoff {
   std::minstd_rand random_;
 };
 
+// What a run that waited for a failure to pass says once the deadline ends
+// the wait: what it waited for, for how long and over how many attempts, then
+// the last attempt's own words.
+std::string WaitEndedText(std::string_view waited_for, std::chrono::milliseconds waited,
+                          int attempts, std::string_view last_words);
+
+// What a run waits for where the caller does not say.
+inline constexpr std::string_view kFailureToPass = "the failure to pass";
+
 // Runs `attempt` until it returns; a PassingFailure is tried again after a
 // pause, within `deadline`, and `between` runs before each new attempt (a
-// rollback). Past the deadline the last failure is reported as it is, as a
-// wait that the deadline ended.
+// rollback). Past the deadline the last failure is reported as a wait that
+// the deadline ended, after what the run waited for (`waited_for`: "the
+// database server to take the connection"), how long and how many attempts.
 // A wait of more than a second is told (Deadline::Waiting), with the
 // failure that the run waits to pass.
 template <typename Attempt, typename Between>
-auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& between) {
+auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& between,
+                      std::string_view waited_for = kFailureToPass) {
   const auto start = deadline.Now();
   WaitSaid said(deadline);
   Backoff backoff(deadline);
-  std::string waited_for;
+  std::string last_words;
+  int attempts = 0;
+  auto ended = [&](std::string_view words) {
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.Now() - start);
+    return EWaitEnded(WaitEndedText(waited_for, waited, attempts, words));
+  };
   for (;;) {
     try {
+      ++attempts;
       return attempt();
     } catch (const PassingFailure& failure) {
       between();
-      waited_for = failure.Message();
-      deadline.Waiting(waited_for, start);
-      if (!backoff.Pause()) throw EWaitEnded(waited_for);
+      last_words = failure.Message();
+      deadline.Waiting(last_words, start);
+      // A failure met once, with no time left to try again, says itself
+      // what the run waited for.
+      if (!backoff.Pause()) {
+        if (attempts == 1) throw EWaitEnded(last_words);
+        throw ended(last_words);
+      }
     } catch (const DeadlinePassed&) {
-      if (waited_for.empty()) throw;
-      throw EWaitEnded(waited_for);
+      // The deadline ended the first attempt: its own message says what it
+      // waited for. After a failure that passes, that failure says why the
+      // run waited (a full server), where the deadline's message would not.
+      if (last_words.empty()) throw;
+      throw ended(last_words);
     }
   }
 }

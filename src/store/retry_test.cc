@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "store/manual_clock.h"
 
@@ -118,12 +119,18 @@ TEST(TryUntilDeadlineTest, WaitsItsWholeTimeAndReportsThePassingFailureAsAnOrdin
     throw PassingFailure("sorry, too many clients already");
   };
   try {
-    TryUntilDeadline(deadline, attempt);
+    TryUntilDeadline(
+        deadline, attempt, [] {}, "the database server to take the connection");
     FAIL() << "no failure";
   } catch (const PassingFailure&) {
     FAIL() << "reported as a failure that passes: a caller would try it again";
-  } catch (const EDBEngineError& failure) {
-    EXPECT_EQ(failure.Message(), "sorry, too many clients already");
+  } catch (const EWaitEnded& failure) {
+    // First that the deadline ended the wait, for what, how long, how many
+    // attempts; then the last attempt's words.
+    EXPECT_EQ(failure.Message(),
+              "The deadline ended a wait of 3 seconds for the database server to take the "
+              "connection (" +
+                  std::to_string(attempts) + " attempts): sorry, too many clients already");
   }
   EXPECT_GE(clock.Elapsed(), milliseconds(3'000));
   EXPECT_LE(clock.Elapsed(), milliseconds(3'000 + 7)) << "a pause went past the deadline";
@@ -131,7 +138,8 @@ TEST(TryUntilDeadlineTest, WaitsItsWholeTimeAndReportsThePassingFailureAsAnOrdin
 }
 
 // An attempt that a deadline ended: after a refusal, the refusal says why the
-// run waited; without one, the deadline's own message stays.
+// run waited, after how long and how many attempts; without one, the
+// deadline's own message stays.
 struct DeadlineCase {
   const char* name;
   int refusals;  // attempts refused before the one that the deadline ends
@@ -147,12 +155,13 @@ TEST_P(TryUntilDeadlinePassedTest, ReportsWhyTheRunWaited) {
   auto attempt = [&]() -> int {
     if (attempts++ < GetParam().refusals)
       throw PassingFailure("the database system is starting up");
+    clock.Advance(milliseconds(5'000) - clock.Elapsed());  // the attempt waits to the end
     throw DeadlinePassed("No answer within 5 seconds");
   };
   try {
     TryUntilDeadline(deadline, attempt);
     FAIL() << "no failure";
-  } catch (const EDBEngineError& failure) {
+  } catch (const EWaitEnded& failure) {
     EXPECT_EQ(failure.Message(), GetParam().message);
   }
   EXPECT_EQ(attempts, GetParam().refusals + 1);
@@ -161,8 +170,12 @@ TEST_P(TryUntilDeadlinePassedTest, ReportsWhyTheRunWaited) {
 INSTANTIATE_TEST_SUITE_P(
     Retry, TryUntilDeadlinePassedTest,
     testing::Values(DeadlineCase{"AtTheFirstAttempt", 0, "No answer within 5 seconds"},
-                    DeadlineCase{"AfterARefusal", 1, "the database system is starting up"},
-                    DeadlineCase{"AfterRefusals", 3, "the database system is starting up"}),
+                    DeadlineCase{"AfterARefusal", 1,
+                                 "The deadline ended a wait of 5 seconds for the failure to pass "
+                                 "(2 attempts): the database system is starting up"},
+                    DeadlineCase{"AfterRefusals", 3,
+                                 "The deadline ended a wait of 5 seconds for the failure to pass "
+                                 "(4 attempts): the database system is starting up"}),
     [](const testing::TestParamInfo<DeadlineCase>& info) { return info.param.name; });
 
 // A wait of more than a second is told, with the failure that the run waits

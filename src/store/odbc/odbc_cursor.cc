@@ -107,22 +107,30 @@ class OdbcCursor : public RetriedWriteCursor {
   SessionLockWait lock_wait_;
 };
 
+// `format` with its "%s" filled by `column`; `column` alone where the format
+// is "".
+std::string Applied(const std::string& format, const std::string& column) {
+  std::string applied = format;
+  std::string::size_type slot = applied.find("%s");
+  return slot == std::string::npos ? column : applied.replace(slot, 2, column);
+}
+
 // Only the field Data travels, after its length where the database can tell
-// it: a driver may fetch a whole value even when less is asked for. Primary-key
-// order where there is a key, else the first record as stored.
+// it, and only as much of it as tells a GUID from a longer value where the
+// database can cut it: a driver may fetch a whole value even when less is
+// asked for. Primary-key order where there is a key, else the first record as
+// stored; only that record where the database can say so.
 std::string OdbcCursor::FirstRecordQuery() const {
   std::string columns = "1";
   if (data_) {
     std::string column = QuoteName(dialect_, shape_.fields[*data_].name);
-    columns = column;
-    std::string::size_type slot = dialect_.octet_length.find("%s");
-    if (slot != std::string::npos) {
-      std::string length = dialect_.octet_length;
-      columns = length.replace(slot, 2, column) + ", " + column;
+    columns = Applied(dialect_.head, column);
+    if (!dialect_.octet_length.empty()) {
+      columns = Applied(dialect_.octet_length, column) + ", " + columns;
     }
   }
   return dialect_.causal_read + "SELECT " + columns + " FROM " + shape_.quoted_name +
-         shape_.order_by;
+         shape_.order_by + dialect_.first_only;
 }
 
 void OdbcCursor::ReadFirstRecord() {

@@ -34,6 +34,8 @@ struct DbmsRow {
   // then in dbo.
   std::string table_schema = {};
   bool cancellable_commit = false;  // Dialect::cancellable_commit
+  std::string head = {};            // Dialect::head
+  std::string first_only = {};      // Dialect::first_only
 };
 
 constexpr const char* kSerializable = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
@@ -49,7 +51,9 @@ std::vector<DbmsRow> DbmsRows() {
        .table_schema = "SELECT n.nspname FROM pg_catalog.pg_class c "
                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                        "WHERE c.oid = pg_catalog.to_regclass(?)",
-       .cancellable_commit = true},
+       .cancellable_commit = true,
+       .head = "substring(%s from 1 for 17)",
+       .first_only = " LIMIT 1"},
       {.dbms = "Microsoft SQL Server",
        .schema_query = "SELECT SCHEMA_NAME()",
        .table_schema = "SELECT TOP 1 s.name FROM sys.schemas s "
@@ -62,10 +66,12 @@ std::vector<DbmsRow> DbmsRows() {
       {.dbms = "SQLite", .write_lock = "DELETE FROM %s WHERE 1 = 0"},
       {.dbms = "MariaDB",
        .session_lock_wait = "innodb_lock_wait_timeout",
-       .transaction_isolation = kSerializable},
+       .transaction_isolation = kSerializable,
+       .head = "SUBSTRING(%s, 1, 17)"},
       {.dbms = "MySQL",
        .session_lock_wait = "innodb_lock_wait_timeout",
-       .transaction_isolation = kSerializable},
+       .transaction_isolation = kSerializable,
+       .head = "SUBSTRING(%s, 1, 17)"},
   };
 }
 
@@ -143,6 +149,8 @@ Dialect ReadDialect(Link& link) {
   dialect.confirm_mark = row.confirm_mark;
   dialect.session_lock_wait = row.session_lock_wait;
   dialect.cancellable_commit = row.cancellable_commit;
+  dialect.head = row.head;
+  dialect.first_only = row.first_only;
   dialect.query_timeout = dialect.write_settings.empty() && dialect.session_lock_wait.empty();
   if (dialect.isolation == SQL_TXN_SERIALIZABLE) {
     dialect.transaction_isolation = row.transaction_isolation;

@@ -29,6 +29,18 @@ struct Dialect {
   // A format with one "%s" for a column, giving its length in bytes; "" when
   // the database's SQL has none that ODBC vouches for.
   std::string octet_length;
+  // A format with one "%s" for a binary column, giving its first 17 bytes:
+  // enough to tell a GUID from a longer value, where a driver would fetch the
+  // whole value (psqlODBC, MariaDB Connector/ODBC) however little the program
+  // reads of it. "" where the column itself is read.
+  std::string head;
+  // Put after the read's ORDER BY so that only its first record travels; a
+  // driver may fetch every record of a result before it hands over the first
+  // (psqlODBC does, and takes SQL_ATTR_MAX_ROWS for its own count only). ""
+  // where the database's SQL has no such clause that the engine knows, or
+  // where the driver adds it itself from SQL_ATTR_MAX_ROWS (MariaDB
+  // Connector/ODBC, which then refuses a second one).
+  std::string first_only;
   // A format with one "%s" for the table: a statement that changes nothing
   // but takes the database's write lock, run first in the write, where a
   // transaction that has read cannot wait for that lock (SQLite: its driver

@@ -70,11 +70,15 @@ std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string&
 std::optional<std::vector<Diagnostic>> TryConnectPatiently(Link& link,
                                                            const std::string& connection,
                                                            const Deadline& deadline) {
-  return TryUntilDeadline(deadline, [&] {
-    std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection, deadline);
-    if (refused && IsLoginRefusedForNow(*refused)) throw PassingFailure(DiagnosticText(*refused));
-    return refused;
-  });
+  return TryUntilDeadline(
+      deadline,
+      [&] {
+        std::optional<std::vector<Diagnostic>> refused = TryConnect(link, connection, deadline);
+        if (refused && IsLoginRefusedForNow(*refused))
+          throw PassingFailure(DiagnosticText(*refused));
+        return refused;
+      },
+      [] {}, kConnectionTaken);
 }
 
 // The user that the login is for: the data source's, else what the

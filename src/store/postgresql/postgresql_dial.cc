@@ -62,13 +62,19 @@ bool PassingCode(const std::string& code, const std::string& message) {
   return meaning == FailureMeaning::kServerFull || meaning == FailureMeaning::kServerNotReady;
 }
 
-// What a connection that has not been made yet waits for.
-std::string NoAnswerYet(PGconn* connection) {
-  const char* host = PQhost(connection);
-  const char* port = PQport(connection);
-  return std::string("no answer yet from host ") + (host ? host : "") + ", port " +
-         (port ? port : "");
+// Where a connection goes: "host H, port P", or "socket PATH" for a Unix
+// socket (a host that is a directory, or an abstract name after '@').
+std::string Endpoint(PGconn* connection) {
+  const std::string host = PQhost(connection) ? PQhost(connection) : "";
+  const std::string port = PQport(connection) ? PQport(connection) : "";
+  if (!host.empty() && (host[0] == '/' || host[0] == '@')) {
+    return "socket " + host + (host.back() == '/' ? "" : "/") + ".s.PGSQL." + port;
+  }
+  return "host " + host + ", port " + port;
 }
+
+// What a connection that has not been made yet waits for.
+std::string NoAnswerYet(PGconn* connection) { return "no answer yet from " + Endpoint(connection); }
 
 // Waits for the socket until `until`; once the connection has taken a second
 // since `start`, the wait is told.
@@ -100,7 +106,7 @@ Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<cons
     if (!AwaitTold(connection, polling, start, until, deadline)) {
       if (until == deadline.at()) {
         throw DeadlinePassed("Cannot connect to the database server within " +
-                             deadline.LimitText());
+                             deadline.LimitText() + ": no answer from " + Endpoint(connection));
       }
       const char* host = PQhost(connection);
       const char* port = PQport(connection);

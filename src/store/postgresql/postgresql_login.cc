@@ -122,7 +122,9 @@ Dialled Attempt(const DataSource& source, const Secret* password, Session sessio
 // deadline; the pauses grow so that a fleet spreads out.
 Dialled ConnectPatiently(const DataSource& source, const Secret* password, Session session,
                          const Deadline& deadline) {
-  return TryUntilDeadline(deadline, [&] { return Attempt(source, password, session, deadline); });
+  return TryUntilDeadline(
+      deadline, [&] { return Attempt(source, password, session, deadline); }, [] {},
+      kConnectionTaken);
 }
 
 std::string PromptUser(const DataSource& source, PGconn* failed) {

@@ -223,18 +223,30 @@ bool Present(PGconn* connection, const Deadline& deadline, const std::string& na
   return false;
 }
 
+// The first field of the first two records, as a value where it takes no
+// more room as stored than 16 bytes and their header could (with room to
+// spare), and whether it takes more.
+std::string FirstFieldsQuery(const std::string& quoted) {
+  const std::string size = "pg_catalog.pg_column_size(f)";
+  return "SELECT CASE WHEN " + size + " <= 64 THEN f END, " + size + " > 64 FROM (SELECT * FROM " +
+         quoted + " LIMIT 2) AS t(f)";
+}
+
 // The table described (parsed only, which costs no planning), and the first
 // field of its first two records in storage order: of the other fields no
 // value is fetched, whatever they hold. Two records tell that an order may
 // matter. The first field is read by its place (the alias names the first
 // column only), so that the read does not depend on how its name is spelt
-// ("Data", or data when the table was made without quotes).
+// ("Data", or data when the table was made without quotes). A value that takes
+// more room than a GUID could is not fetched, only said to be too long: its
+// size as stored is known without reading it (a large value stays in the
+// table's TOAST storage), and the field's type may be any.
 // Last, whether the server waits for synchronous standbys: SHOW plans nothing
 // and looks up no function; a server that lacks the setting fails it, and has
 // none.
 std::vector<Statement> ReadAheadOf(const std::string& quoted) {
   return {DescriptionOf(quoted),
-          {"SELECT f FROM (SELECT * FROM " + quoted + " LIMIT 2) AS t(f)", {}, Format::kBinary},
+          {FirstFieldsQuery(quoted), {}, Format::kBinary},
           {"SHOW synchronous_standby_names", {}, Format::kText}};
 }
 
@@ -247,13 +259,18 @@ bool WaitsForStandbys(PGconn* connection, const PGresult* shown) {
   return Succeeded(shown) && PQntuples(shown) == 1 && *PQgetvalue(shown, 0, 0) != '\0';
 }
 
-constexpr int kHead = 0;  // the first field of a record read ahead
+constexpr int kHead = 0;     // the first field of a record read ahead
+constexpr int kTooLong = 1;  // whether it was left unread for its size
 
 // The read ahead's first record, or nullopt when it cannot stand for the first
 // record: its field holds more than 16 bytes (their number is read again).
 std::optional<ReadAhead> FirstOf(const PGresult* records) {
   ReadAhead read;
   read.has_record = PQntuples(records) > 0;
+  if (read.has_record && !PQgetisnull(records, 0, kTooLong) &&
+      *PQgetvalue(records, 0, kTooLong) != 0) {
+    return std::nullopt;
+  }
   if (!read.has_record || PQgetisnull(records, 0, kHead)) return read;
   std::size_t length = static_cast<std::size_t>(PQgetlength(records, 0, kHead));
   if (length > read.first.head.size()) return std::nullopt;

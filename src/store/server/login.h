@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/secret.h"
 #include "store/data_source.h"
@@ -19,5 +20,9 @@ namespace orvantis {
 // "Cannot connect to database '<name>'", with `*password` wiped.
 void AskLoginOnce(const DataSource& source, const EngineServices& services, const std::string& user,
                   Deadline& deadline, Secret* password);
+
+// What a login that servers refused for now (full, starting, changing hands)
+// waited for, once the deadline ends its attempts.
+inline constexpr std::string_view kConnectionTaken = "the database server to take the connection";
 
 }  // namespace orvantis

@@ -14,10 +14,13 @@ namespace orvantis {
 // finds gone is replaced by `reconnect()`.
 template <typename Lost, typename Reconnect, typename Step>
 auto Reconnecting(const Deadline& deadline, Lost&& lost, Reconnect&& reconnect, Step&& step) {
-  return TryUntilDeadline(deadline, [&] {
-    if (lost()) reconnect();
-    return step();
-  });
+  return TryUntilDeadline(
+      deadline,
+      [&] {
+        if (lost()) reconnect();
+        return step();
+      },
+      [] {}, "the table to be read");
 }
 
 }  // namespace orvantis
