@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_call_thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -8,6 +9,15 @@
 #include "runtime/exception.h"
 
 namespace orvantis::odbc {
+
+namespace {
+
+// A driver whose own time-out was set from the time left (the SQLite
+// driver's busy wait) answers at the deadline itself with what it waited for,
+// which says more than the deadline's failure: it gets this moment more.
+constexpr std::chrono::milliseconds kOwnAnswerGrace{300};
+
+}  // namespace
 
 // One call at a time: the caller hands it over and waits for its result.
 struct CallThread::Shared {
@@ -72,7 +82,8 @@ SQLRETURN CallThread::Run(const std::function<SQLRETURN()>& call, const Deadline
   shared_->done = false;
   shared_->call = call;
   shared_->changed.notify_all();
-  if (!shared_->changed.wait_until(lock, deadline.at(), [this] { return shared_->done; })) {
+  const auto until = deadline.at() + kOwnAnswerGrace;
+  if (!shared_->changed.wait_until(lock, until, [this] { return shared_->done; })) {
     abandoned_ = true;
     throw EWaitEnded(NotAnswered(what, deadline));
   }

@@ -6,6 +6,7 @@
 #include "store/odbc/odbc_busy_wait.h"
 #include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_data_sources.h"
+#include "store/odbc/odbc_driver_timeouts.h"
 #include "store/odbc/odbc_time_left.h"
 #include "store/retry.h"
 #include "store/server/login.h"
@@ -98,8 +99,9 @@ Link Connect(const Environment& environment, const DataSource& source,
   RefusePasswordIn(source.name, source.Setting("connection"));
   // The driver manager's narrow functions take the system's code page, as the
   // password typed on the console comes.
-  const std::string connection =
-      AnsiCodePageText(WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()));
+  const std::string connection = AnsiCodePageText(
+      WithDriverTimeouts(source, WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()),
+                         deadline.Left(), deadline.limit()));
   Link link(environment);
   link.BoundCallsBy(deadline);
   std::optional<std::vector<Diagnostic>> refused = TryConnectPatiently(link, connection, deadline);
