@@ -198,6 +198,7 @@ class PostgresqlTarget : public OdbcTarget {
                            "\nDatabase = " + db_.name() + "\nUsername = " + kUser + "\n";
     return password.empty() ? settings : settings + "Password = " + password + "\n";
   }
+  std::string ServerPort() const override { return Server().port; }
   std::string Connection() const override {
     return std::string("DRIVER={") + kPostgresqlDriver +
            "};SERVER=127.0.0.1;PORT=" + Server().port + ";DATABASE=" + db_.name();
@@ -224,6 +225,7 @@ class MariadbTarget : public OdbcTarget {
                            "\nUID = orvantis\n";
     return password.empty() ? settings : settings + "PWD = " + password + "\n";
   }
+  std::string ServerPort() const override { return Mariadb().port; }
   std::string Connection() const override {
     return std::string("DRIVER={") + kMariadbDriver + "};" + db_.Settings();
   }
@@ -339,6 +341,19 @@ void OdbcTarget::WriteDsn(const std::string& dsn, const std::string& password) {
 void OdbcTarget::UseDsn(const std::string& dsn, const std::string& password,
                         const std::string& settings) {
   WriteDsn(dsn, password);
+  sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n" + settings);
+}
+
+void OdbcTarget::UseDsnThrough(const std::string& port, const std::string& dsn,
+                               const std::string& password, const std::string& settings) {
+  std::string dsn_settings = DsnSettings(password);
+  const std::string server = "= " + ServerPort() + "\n";
+  std::string::size_type at = dsn_settings.find(server);
+  if (ServerPort().empty() || at == std::string::npos) {
+    throw std::logic_error("no server port to go through");
+  }
+  dsn_settings.replace(at, server.size(), "= " + port + "\n");
+  WriteOdbcDsn(sandbox_, dsn, dsn_settings);
   sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n" + settings);
 }
 

@@ -99,9 +99,9 @@ Link Connect(const Environment& environment, const DataSource& source,
   RefusePasswordIn(source.name, source.Setting("connection"));
   // The driver manager's narrow functions take the system's code page, as the
   // password typed on the console comes.
-  const std::string connection = AnsiCodePageText(
-      WithDriverTimeouts(source, WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()),
-                         deadline.Left(), deadline.limit()));
+  const std::string connection = AnsiCodePageText(WithDriverTimeouts(
+      source, WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()), deadline.Left(),
+      deadline.limit()));
   Link link(environment);
   link.BoundCallsBy(deadline);
   std::optional<std::vector<Diagnostic>> refused = TryConnectPatiently(link, connection, deadline);
