@@ -154,7 +154,7 @@ void TcpFaultProxy::Serve() {
           pair->cut_at = Clock::now() + faults_.cut_delay;
           ++faults_met_;
         }
-      } else {
+      } else if (!pair->cut_at) {
         SendAll(pair->client, buffer, size);
       }
     }

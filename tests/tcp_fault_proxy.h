@@ -18,8 +18,9 @@ class TcpFaultProxy {
     // greeting never comes), nothing more goes either way on that
     // connection, and neither side is closed: a network that drops packets.
     const char* silent_after = nullptr;
-    // Once the client's bytes that hold these have gone to the server, both
-    // sides are closed `cut_delay` later: the answer is lost.
+    // Once the client's bytes that hold these have gone to the server, the
+    // server's answer is dropped and both sides are closed `cut_delay` later:
+    // the server did the work, the client never hears of it.
     const char* cut_after = nullptr;
     std::chrono::milliseconds cut_delay{50};
   };
