@@ -85,13 +85,13 @@ class SqliteTarget : public OdbcTarget {
     ~SqliteWrite() override { sqlite3_close(db_); }
     // SQLite shows no waits, but a run that meets the lock sleeps between
     // its tries (the driver's busy handler), and a run on its way to the lock
-    // never sleeps: the run has the file open and the kernel has it asleep in
-    // a timed sleep, twice in a row.
+    // never sleeps: the run has the file open and the kernel has one of its
+    // threads (the driver's calls run on a thread of their own) asleep in a
+    // timed sleep, twice in a row.
     bool WaitUntilBlocked(int pid) override {
-      const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
       int asleep = 0;
       for (int i = 0; i < 2000 && asleep < 2; ++i) {
-        asleep = HasOpen(pid) && ReadFile(wchan) == "hrtimer_nanosleep" ? asleep + 1 : 0;
+        asleep = HasOpen(pid) && HasThreadIn(pid, "hrtimer_nanosleep") ? asleep + 1 : 0;
         usleep(5000);
       }
       return asleep == 2;
@@ -104,6 +104,18 @@ class SqliteTarget : public OdbcTarget {
       if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
       }
+    }
+    static bool HasThreadIn(int pid, const std::string& wait) {
+      std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+      DIR* dir = opendir(tasks.c_str());
+      if (dir == nullptr) return false;
+      bool found = false;
+      while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        if (ReadFile(tasks + "/" + entry->d_name + "/wchan") == wait) found = true;
+      }
+      closedir(dir);
+      return found;
     }
     bool HasOpen(int pid) const {
       std::string fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -186,6 +198,7 @@ class PostgresqlTarget : public OdbcTarget {
                            "\nDatabase = " + db_.name() + "\nUsername = " + kUser + "\n";
     return password.empty() ? settings : settings + "Password = " + password + "\n";
   }
+  std::string ServerPort() const override { return Server().port; }
   std::string Connection() const override {
     return std::string("DRIVER={") + kPostgresqlDriver +
            "};SERVER=127.0.0.1;PORT=" + Server().port + ";DATABASE=" + db_.name();
@@ -212,6 +225,7 @@ class MariadbTarget : public OdbcTarget {
                            "\nUID = orvantis\n";
     return password.empty() ? settings : settings + "PWD = " + password + "\n";
   }
+  std::string ServerPort() const override { return Mariadb().port; }
   std::string Connection() const override {
     return std::string("DRIVER={") + kMariadbDriver + "};" + db_.Settings();
   }
@@ -327,6 +341,19 @@ void OdbcTarget::WriteDsn(const std::string& dsn, const std::string& password) {
 void OdbcTarget::UseDsn(const std::string& dsn, const std::string& password,
                         const std::string& settings) {
   WriteDsn(dsn, password);
+  sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n" + settings);
+}
+
+void OdbcTarget::UseDsnThrough(const std::string& port, const std::string& dsn,
+                               const std::string& password, const std::string& settings) {
+  std::string dsn_settings = DsnSettings(password);
+  const std::string server = "= " + ServerPort() + "\n";
+  std::string::size_type at = dsn_settings.find(server);
+  if (ServerPort().empty() || at == std::string::npos) {
+    throw std::logic_error("no server port to go through");
+  }
+  dsn_settings.replace(at, server.size(), "= " + port + "\n");
+  WriteOdbcDsn(sandbox_, dsn, dsn_settings);
   sandbox_.WriteDataSources("[Orvantis]\ntype = ODBC\ndsn = " + dsn + "\n" + settings);
 }
 

@@ -83,6 +83,13 @@ class OdbcTarget {
   void UseDsn(const std::string& dsn, const std::string& password,
               const std::string& settings = "");
   void UseConnection(const std::string& settings = "");
+  // The server's port on 127.0.0.1, which the DSN's settings name; "" without
+  // a server.
+  virtual std::string ServerPort() const { return ""; }
+  // The same as UseDsn, but the DSN reaches the server at 127.0.0.1:`port`
+  // (a proxy in front of it).
+  void UseDsnThrough(const std::string& port, const std::string& dsn, const std::string& password,
+                     const std::string& settings);
   // Writes odbc.ini's DSN `dsn` alone, with no data-source file entry.
   void WriteDsn(const std::string& dsn, const std::string& password);
 

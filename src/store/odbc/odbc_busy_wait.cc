@@ -19,20 +19,6 @@ bool HasSqlite(std::string text) {
   return text.find("sqlite") != std::string::npos;
 }
 
-// The DSN that `connection` of `source` reaches, or "".
-std::string DsnOf(const DataSource& source, const std::string& connection) {
-  const std::string& dsn = source.Setting("dsn");
-  return dsn.empty() ? ValueIn(connection, "DSN") : dsn;
-}
-
-// The driver of a connection: the one it names, else its DSN's; on Windows a
-// DSN names the driver's file.
-std::string DriverOf(const std::string& connection, const std::string& dsn) {
-  std::string driver = ValueIn(connection, "DRIVER");
-  if (!driver.empty()) return driver;
-  return dsn.empty() ? "" : DataSourceSetting(dsn, "Driver");
-}
-
 // The busy time-out that the connection string or the DSN sets, "" where
 // neither does.
 std::string OwnBusyTimeout(const std::string& connection, const std::string& dsn) {
@@ -50,6 +36,17 @@ std::optional<long long> Milliseconds(const std::string& text) {
 }
 
 }  // namespace
+
+std::string DsnOf(const DataSource& source, const std::string& connection) {
+  const std::string& dsn = source.Setting("dsn");
+  return dsn.empty() ? ValueIn(connection, "DSN") : dsn;
+}
+
+std::string DriverOf(const std::string& connection, const std::string& dsn) {
+  std::string driver = ValueIn(connection, "DRIVER");
+  if (!driver.empty()) return driver;
+  return dsn.empty() ? "" : DataSourceSetting(dsn, "Driver");
+}
 
 bool IsSqliteDriver(const std::string& driver, const std::string& file) {
   return HasSqlite(driver) || HasSqlite(file);

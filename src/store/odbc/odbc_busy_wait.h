@@ -19,6 +19,12 @@
 
 namespace orvantis::odbc {
 
+// The DSN that `connection` of `source` reaches, or "".
+std::string DsnOf(const DataSource& source, const std::string& connection);
+// The driver of a connection: the one it names, else its DSN's; on Windows a
+// DSN names the driver's file.
+std::string DriverOf(const std::string& connection, const std::string& dsn);
+
 // True where the driver's name or file says that it is an SQLite driver.
 bool IsSqliteDriver(const std::string& driver, const std::string& file);
 

@@ -49,14 +49,20 @@ std::string ServerWarnings(const std::vector<Diagnostic>& diagnostics) {
 
 void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadline,
                      std::string_view record) {
-  if (!dialect.cancellable_commit) return link.EndTransaction(SQL_COMMIT);
+  if (!dialect.cancellable_commit) {
+    return link.EndTransaction(SQL_COMMIT, "the commit of " + std::string(record));
+  }
   Statement statement(link);
   SQLRETURN result;
   bool cancelled;
   {
     CancelAt cancel(statement, deadline.Before(CancelReserve(deadline)));
-    result = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>("COMMIT")),
-                           SQL_NTS);
+    result = statement.Call(
+        [&] {
+          return SQLExecDirect(statement.get(),
+                               reinterpret_cast<SQLCHAR*>(const_cast<char*>("COMMIT")), SQL_NTS);
+        },
+        "the commit of " + std::string(record));
     cancelled = cancel.Finish();
   }
   if (cancelled && !SQL_SUCCEEDED(result)) {

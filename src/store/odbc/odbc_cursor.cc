@@ -90,6 +90,9 @@ class OdbcCursor : public RetriedWriteCursor {
   // the connection, which makes the server drop it. What went wrong, "" when
   // nothing did.
   std::string RollBackOrDisconnect();
+  // A ROLLBACK within the deadline; false where it failed or the deadline
+  // came first.
+  bool RolledBack();
   void RefuseLostLink() const;
   std::string LockHeldMessage() const;
 
@@ -254,16 +257,22 @@ void OdbcCursor::RollBack() {
 std::string OdbcCursor::RollBackOrDisconnect() {
   writing_ = false;
   std::string failure;
-  if (!deadline().Passed()) {
-    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK))) {
+  if (!deadline().Passed() && !link_.abandoned()) {
+    if (RolledBack()) {
       // Nothing is open now: a driver that cannot switch back commits nothing,
       // and the next write switches autocommit off again.
-      SQLSetConnectAttr(link_.get(), SQL_ATTR_AUTOCOMMIT,
-                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+      try {
+        link_.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+      } catch (const Exception&) {
+        // The next write finds the connection gone.
+      }
       return "";
     }
-    failure = "The ODBC driver could not roll the first write back: " +
-              DiagnosticText(ReadDiagnostics(SQL_HANDLE_DBC, link_.get()));
+    // A rollback left at the deadline has no diagnostics to read yet.
+    if (!link_.abandoned()) {
+      failure = "The ODBC driver could not roll the first write back: " +
+                DiagnosticText(ReadDiagnostics(SQL_HANDLE_DBC, link_.get()));
+    }
   }
   lost_ = failure.empty()
               ? "The connection was closed at the run's deadline of " + deadline().LimitText()
@@ -275,6 +284,16 @@ std::string OdbcCursor::RollBackOrDisconnect() {
     lost_ = failure;
   }
   return failure;
+}
+
+bool OdbcCursor::RolledBack() {
+  try {
+    return SQL_SUCCEEDED(
+        link_.Call([&] { return SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK); },
+                   "the rollback of the first write"));
+  } catch (const EWaitEnded&) {
+    return false;
+  }
 }
 
 // The table's name as the server quotes it, as the server names it in its own

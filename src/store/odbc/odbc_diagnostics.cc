@@ -37,6 +37,15 @@ constexpr long kSqlServerDuplicateKey = 2627;
 constexpr long kSqlServerDuplicateIndexKey = 2601;
 constexpr long kMariadbTableAccessDenied = 1142;  // ER_TABLEACCESS_DENIED_ERROR, 42000
 constexpr long kMariadbReadOnlyServer = 1290;     // ER_OPTION_PREVENTS_STATEMENT, HY000
+// Refusals for now: the server's connections, the user's own limit of them
+// (max_user_connections), a resource limit of the user's for the hour.
+constexpr long kMariadbTooManyConnections = 1040;      // ER_CON_COUNT_ERROR, 08004
+constexpr long kMariadbTooManyUserConnections = 1203;  // ER_TOO_MANY_USER_CONNECTIONS, 42000
+constexpr long kMariadbUserLimitReached = 1226;        // ER_USER_LIMIT_REACHED, 42000
+// The client library's own: the connection is gone. The connector reports
+// them under its own SQLSTATEs (HY000, 08S01), which differ by version.
+constexpr long kMariadbServerGone = 2006;      // CR_SERVER_GONE_ERROR
+constexpr long kMariadbLostConnection = 2013;  // CR_SERVER_LOST
 // SQLite's messages are never translated: its driver's are told by their text.
 
 using M = FailureMeaning;
@@ -67,6 +76,16 @@ constexpr Sign kSigns[] = {
     {"HY000", 0, "server closed the connection unexpectedly", M::kSessionLost},
     {"HY000", 0, "connection dead", M::kSessionLost},
     {"HY000", 0, "terminating connection due to administrator command", M::kSessionLost},
+    {"HY000", 0, "could not receive data from server", M::kSessionLost},
+    {"HY000", 0, "could not send data to server", M::kSessionLost},
+    {"HY000", 0, "no connection to the server", M::kSessionLost},
+    // MariaDB's client library numbers its own failures from 2000, which no
+    // server error takes: a number alone tells them.
+    {nullptr, kMariadbServerGone, nullptr, M::kSessionLost},
+    {nullptr, kMariadbLostConnection, nullptr, M::kSessionLost},
+    {nullptr, kMariadbTooManyConnections, nullptr, M::kServerFull},
+    {"42000", kMariadbTooManyUserConnections, nullptr, M::kServerFull},
+    {"42000", kMariadbUserLimitReached, nullptr, M::kServerFull},
     // psqlODBC reports every failed connection as 08001 with libpq's message,
     // which holds no SQLSTATE. libpq's refusal for want of a password starts
     // with the name of its function "fe_sendauth:", which no translation
@@ -83,6 +102,10 @@ constexpr Sign kSigns[] = {
     {"08001", 0, "the database system is in recovery mode", M::kServerNotReady},
     {"08001", 0, "the database system is not yet accepting connections", M::kServerNotReady},
     {"08001", 0, "the database system is not accepting connections", M::kServerNotReady},
+    // A server that closed the connection during the login (a restart, a
+    // limit of a proxy in front of it): libpq's own words for it.
+    {"08001", 0, "server closed the connection unexpectedly", M::kSessionLost},
+    {"08001", 0, "could not receive data from server", M::kSessionLost},
 };
 
 bool Matches(const Sign& sign, const Diagnostic& diagnostic) {
@@ -165,7 +188,8 @@ bool IsSessionLost(const std::vector<Diagnostic>& diagnostics) {
 }
 
 bool IsLoginRefusedForNow(const std::vector<Diagnostic>& diagnostics) {
-  return Shows(diagnostics, {FailureMeaning::kServerFull, FailureMeaning::kServerNotReady});
+  return Shows(diagnostics, {FailureMeaning::kServerFull, FailureMeaning::kServerNotReady,
+                             FailureMeaning::kSessionLost});
 }
 
 }  // namespace orvantis::odbc

@@ -58,13 +58,17 @@ bool IsReadOnlyRefusal(const std::vector<Diagnostic>& diagnostics);
 
 // The session is gone, as when a cluster changes hands: the connection was
 // lost (08S01, 08003, 08006; psqlODBC's "server closed the connection
-// unexpectedly", which it may report as HY000) or the server ended the session
-// (57P01, 57P02, 57P03). A new connection may work.
+// unexpectedly", "could not receive data from server", "no connection to the
+// server", which it may report as HY000; MariaDB's 2006 and 2013, the server
+// gone away or the connection lost during a query) or the server ended the
+// session (57P01, 57P02, 57P03). A new connection may work.
 bool IsSessionLost(const std::vector<Diagnostic>& diagnostics);
 
 // A server answered the login and refused it for now: too many clients
-// (53300), or a server that is starting, stopping, recovering or restarting
-// (57P03, 57P01, 57P02), as the PostgreSQL engine takes them.
+// (53300; MariaDB's 1040, 1203 for a user at max_user_connections, 1226 for a
+// user past a resource limit), a server that is starting, stopping,
+// recovering or restarting (57P03, 57P01, 57P02), or one that closed the
+// connection during the login, as the PostgreSQL engine takes them.
 // psqlODBC reports every failed login as 08001 with libpq's message, which
 // holds no SQLSTATE: its message is told by the server's text. A connection
 // that no host answers is not one of these.

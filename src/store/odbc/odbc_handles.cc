@@ -18,6 +18,20 @@ SQLHANDLE Allocate(SQLSMALLINT type, SQLHANDLE parent) {
   throw EDBEngineError("The ODBC driver manager is out of memory");
 }
 
+// The leading word of `sql`, for what a statement waits for.
+std::string StatementWhat(const std::string& sql) {
+  std::string::size_type start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return "a statement";
+  std::string::size_type end = sql.find_first_of(" \t\r\n;", start);
+  return "a " + sql.substr(start, end == std::string::npos ? end : end - start) + " statement";
+}
+
+SQLRETURN BoundedCall(CallThread& calls, const Deadline* deadline,
+                      const std::function<SQLRETURN()>& call, const std::string& what) {
+  if (deadline == nullptr) return call();
+  return calls.Run(call, *deadline, what);
+}
+
 }  // namespace
 
 void Check(SQLRETURN result, SQLSMALLINT handle_type, SQLHANDLE handle) {
@@ -34,12 +48,23 @@ Environment::Environment() : handle_(Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE)) 
 Link::Link(const Environment& environment) : handle_(Allocate(SQL_HANDLE_DBC, environment.get())) {}
 
 Link::~Link() {
+  if (calls_ && calls_->abandoned()) {
+    handle_.Abandon();
+    return;
+  }
   if (connected_ && get() != SQL_NULL_HANDLE) SQLDisconnect(get());
 }
 
+SQLRETURN Link::Call(const std::function<SQLRETURN()>& call, const std::string& what) const {
+  return BoundedCall(*calls_, call_deadline_, call, what);
+}
+
 void Link::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
-  Check(SQLSetConnectAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), SQL_HANDLE_DBC,
-        get());
+  // Some drivers send a setting to the server at once (MariaDB's autocommit).
+  SQLRETURN result = Call(
+      [&] { return SQLSetConnectAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0); },
+      "a change of the session's settings");
+  Check(result, SQL_HANDLE_DBC, get());
 }
 
 std::string Link::InfoText(SQLUSMALLINT type) const {
@@ -66,12 +91,13 @@ std::string Link::CurrentCatalog() const {
   return SQL_SUCCEEDED(result) ? std::string(text) : std::string();
 }
 
-void Link::EndTransaction(SQLSMALLINT completion) {
-  Check(SQLEndTran(SQL_HANDLE_DBC, get(), completion), SQL_HANDLE_DBC, get());
+void Link::EndTransaction(SQLSMALLINT completion, const std::string& what) {
+  SQLRETURN result = Call([&] { return SQLEndTran(SQL_HANDLE_DBC, get(), completion); }, what);
+  Check(result, SQL_HANDLE_DBC, get());
 }
 
 std::optional<std::vector<Diagnostic>> Link::Disconnect() {
-  if (!connected_) return std::nullopt;
+  if (!connected_ || abandoned()) return std::nullopt;
   if (SQL_SUCCEEDED(SQLDisconnect(get()))) {
     connected_ = false;
     return std::nullopt;
@@ -79,7 +105,17 @@ std::optional<std::vector<Diagnostic>> Link::Disconnect() {
   return ReadDiagnostics(SQL_HANDLE_DBC, get());
 }
 
-Statement::Statement(const Link& link) : handle_(Allocate(SQL_HANDLE_STMT, link.get())) {
+// A link that was left at the deadline takes no statement: the driver would
+// wait for the call that holds it.
+SQLHSTMT Statement::Allocated(const Link& link) {
+  if (link.abandoned()) {
+    throw EWaitEnded(NotAnswered("the last call on the connection", *link.call_deadline_));
+  }
+  return Allocate(SQL_HANDLE_STMT, link.get());
+}
+
+Statement::Statement(const Link& link)
+    : handle_(Allocated(link)), calls_(link.calls_), call_deadline_(link.call_deadline_) {
   if (const Deadline* deadline = link.statement_deadline()) {
     // A driver without query time-outs says so, and the statement runs as it
     // would have.
@@ -88,12 +124,25 @@ Statement::Statement(const Link& link) : handle_(Allocate(SQL_HANDLE_STMT, link.
   }
 }
 
+Statement::~Statement() {
+  if (calls_ && calls_->abandoned()) handle_.Abandon();
+}
+
+SQLRETURN Statement::Call(const std::function<SQLRETURN()>& call, const std::string& what) const {
+  return BoundedCall(*calls_, call_deadline_, call, what);
+}
+
 void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
   Check(SQLSetStmtAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0));
 }
 
 void Statement::Execute(const std::string& sql) {
-  Check(SQLExecDirect(get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
+  Check(Call(
+      [&] {
+        return SQLExecDirect(get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                             SQL_NTS);
+      },
+      StatementWhat(sql)));
 }
 
 void Statement::ExecuteWithBytes(const std::string& sql, SQLSMALLINT sql_type,
@@ -114,7 +163,7 @@ void Statement::ExecuteWithText(const std::string& sql, const std::string& text)
 }
 
 bool Statement::Fetch() {
-  SQLRETURN result = SQLFetch(get());
+  SQLRETURN result = Call([&] { return SQLFetch(get()); }, "the rows of a query");
   if (result == SQL_NO_DATA) return false;
   Check(result);
   return true;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "runtime/exception.h"
 #include "store/deadline.h"
 #include "store/odbc/odbc_api.h"
+#include "store/odbc/odbc_call_thread.h"
 #include "store/odbc/odbc_diagnostics.h"
 
 namespace orvantis::odbc {
@@ -46,6 +49,9 @@ class Handle {
     if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(Type, handle_);
   }
   SQLHANDLE get() const { return handle_; }
+  // Lets the handle go unfreed: a call that was left at the deadline may
+  // still use it.
+  void Abandon() { handle_ = SQL_NULL_HANDLE; }
 
  private:
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
@@ -65,7 +71,8 @@ class Environment {
 };
 
 // A connection handle; connected by odbc_login.h. Disconnects when it goes
-// (rolling back what is not committed: that is the drivers' rule).
+// (rolling back what is not committed: that is the drivers' rule), unless a
+// call on it was left at the deadline: then it is left to the process's end.
 class Link {
  public:
   explicit Link(const Environment& environment);
@@ -78,6 +85,14 @@ class Link {
   // `deadline`, which must outlive the link, as its query time-out.
   void LimitStatementsTo(const Deadline& deadline) { statement_deadline_ = &deadline; }
   const Deadline* statement_deadline() const { return statement_deadline_; }
+  // Every call that waits for the server, on the link and on its statements,
+  // ends by `deadline`, which must outlive the link (odbc_call_thread.h).
+  void BoundCallsBy(const Deadline& deadline) { call_deadline_ = &deadline; }
+  // Runs `call`, within the deadline where one bounds the link's calls;
+  // `what` names what it waits for, for the failure at the deadline.
+  SQLRETURN Call(const std::function<SQLRETURN()>& call, const std::string& what) const;
+  // A call was left at the deadline: nothing may use the link any more.
+  bool abandoned() const { return calls_->abandoned(); }
 
   void SetAttribute(SQLINTEGER attribute, SQLULEN value);
   // SQLGetInfo of a text, a 32-bit mask or a 16-bit value.
@@ -86,17 +101,22 @@ class Link {
   SQLUSMALLINT InfoShort(SQLUSMALLINT type) const;
   // The connection's current catalog, or "" when the driver has none.
   std::string CurrentCatalog() const;
-  // Ends the transaction; SQL_COMMIT or SQL_ROLLBACK.
-  void EndTransaction(SQLSMALLINT completion);
+  // Ends the transaction; SQL_COMMIT or SQL_ROLLBACK. `what` names it for
+  // the failure at the deadline.
+  void EndTransaction(SQLSMALLINT completion, const std::string& what);
   // Closes the connection without ending its transaction, so that the server
   // drops what the transaction holds. What the driver said when it would not
   // close it: the connection then stays open, unused, until the process ends.
   std::optional<std::vector<Diagnostic>> Disconnect();
 
  private:
+  friend class Statement;
+
   Handle<SQL_HANDLE_DBC> handle_;
   bool connected_ = false;
   const Deadline* statement_deadline_ = nullptr;
+  const Deadline* call_deadline_ = nullptr;
+  std::shared_ptr<CallThread> calls_ = std::make_shared<CallThread>();
 };
 
 // A statement. Columns are read in order, each once, after Fetch(). It
@@ -104,7 +124,12 @@ class Link {
 class Statement {
  public:
   explicit Statement(const Link& link);
+  Statement(Statement&&) = default;
+  ~Statement();
   SQLHSTMT get() const { return handle_.get(); }
+  // Runs `call` of this statement (a catalog function) as the link runs its
+  // calls.
+  SQLRETURN Call(const std::function<SQLRETURN()>& call, const std::string& what) const;
 
   void SetAttribute(SQLINTEGER attribute, SQLULEN value);
   void Execute(const std::string& sql);
@@ -121,7 +146,11 @@ class Statement {
   void Check(SQLRETURN result) const { odbc::Check(result, SQL_HANDLE_STMT, get()); }
 
  private:
+  static SQLHSTMT Allocated(const Link& link);
+
   Handle<SQL_HANDLE_STMT> handle_;
+  std::shared_ptr<CallThread> calls_;  // the link's
+  const Deadline* call_deadline_;
 };
 
 }  // namespace orvantis::odbc

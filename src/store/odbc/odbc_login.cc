@@ -6,6 +6,7 @@
 #include "store/odbc/odbc_busy_wait.h"
 #include "store/odbc/odbc_connection_string.h"
 #include "store/odbc/odbc_data_sources.h"
+#include "store/odbc/odbc_driver_timeouts.h"
 #include "store/odbc/odbc_time_left.h"
 #include "store/retry.h"
 #include "store/server/login.h"
@@ -54,10 +55,16 @@ void LimitWaits(Link& link, const Deadline& deadline) {
 std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string& connection,
                                                   const Deadline& deadline) {
   LimitWaits(link, deadline);
-  SQLSMALLINT length = 0;
-  SQLRETURN result = SQLDriverConnect(
-      link.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
-      SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
+  SQLRETURN result = link.Call(
+      [&] {
+        // Written by the driver on the call's thread: its own, so that a call
+        // left at the deadline writes nothing of the caller's.
+        SQLSMALLINT length = 0;
+        return SQLDriverConnect(link.get(), nullptr,
+                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
+                                SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
+      },
+      "the connection");
   if (SQL_SUCCEEDED(result)) {
     link.MarkConnected();
     return std::nullopt;
@@ -96,9 +103,11 @@ Link Connect(const Environment& environment, const DataSource& source,
   RefusePasswordIn(source.name, source.Setting("connection"));
   // The driver manager's narrow functions take the system's code page, as the
   // password typed on the console comes.
-  const std::string connection =
-      AnsiCodePageText(WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()));
+  const std::string connection = AnsiCodePageText(WithDriverTimeouts(
+      source, WithBusyTimeout(source, ConnectionStringOf(source), deadline.Left()), deadline.Left(),
+      deadline.limit()));
   Link link(environment);
+  link.BoundCallsBy(deadline);
   std::optional<std::vector<Diagnostic>> refused = TryConnectPatiently(link, connection, deadline);
   if (!refused) return link;
   if (!IsLoginRefused(*refused)) throw Failure(*refused);
@@ -106,6 +115,7 @@ Link Connect(const Environment& environment, const DataSource& source,
   Secret password;
   AskLoginOnce(source, services, PromptUser(source), deadline, &password);
   Link second(environment);
+  second.BoundCallsBy(deadline);
   SecretText with_password(connection, password);
   password.Wipe();
   refused = TryConnectPatiently(second, with_password.text(), deadline);

@@ -84,9 +84,12 @@ std::vector<Found> FindTables(Link& link, const Dialect& dialect, const std::str
   Statement statement(link);
   std::string schema = dialect.uses_schemas ? ExactPattern(dialect, *found_in) : "";
   std::string pattern = ExactPattern(dialect, name);
-  SQLRETURN listed =
-      SQLTables(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                OptionalArgument(schema), SQL_NTS, Argument(pattern), SQL_NTS, nullptr, 0);
+  SQLRETURN listed = statement.Call(
+      [&] {
+        return SQLTables(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                         OptionalArgument(schema), SQL_NTS, Argument(pattern), SQL_NTS, nullptr, 0);
+      },
+      "the listing of its tables");
   statement.Check(listed);
   std::vector<Diagnostic> warnings;
   if (listed == SQL_SUCCESS_WITH_INFO) warnings = ReadDiagnostics(SQL_HANDLE_STMT, statement.get());
@@ -113,9 +116,13 @@ void ReadColumns(Link& link, const Dialect& dialect, const Found& table, TableSh
   Statement statement(link);
   std::string schema = ExactPattern(dialect, table.schema);
   std::string pattern = ExactPattern(dialect, table.name);
-  statement.Check(SQLColumns(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                             table.schema.empty() ? nullptr : Argument(schema), SQL_NTS,
-                             Argument(pattern), SQL_NTS, nullptr, 0));
+  statement.Check(statement.Call(
+      [&] {
+        return SQLColumns(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                          table.schema.empty() ? nullptr : Argument(schema), SQL_NTS,
+                          Argument(pattern), SQL_NTS, nullptr, 0);
+      },
+      "the listing of the table's columns"));
   while (statement.Fetch()) {
     FieldDef field;
     field.name = statement.Text(kColumnName).value_or("");
@@ -162,9 +169,13 @@ void ReadColumnRoles(Link& link, TableShape* shape) {
 // the unique index that enforces the key tells the order where there is one.
 std::vector<std::string> PrimaryKeyColumns(Link& link, const Dialect& dialect, const Found& table) {
   Statement statement(link);
-  SQLRETURN result =
-      SQLPrimaryKeys(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                     OptionalArgument(table.schema), SQL_NTS, Argument(table.name), SQL_NTS);
+  SQLRETURN result = statement.Call(
+      [&] {
+        return SQLPrimaryKeys(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                              OptionalArgument(table.schema), SQL_NTS, Argument(table.name),
+                              SQL_NTS);
+      },
+      "the listing of the table's key");
   if (!SQL_SUCCEEDED(result)) return {};  // a driver without keys: storage order
   std::map<std::int64_t, std::string> columns;
   while (statement.Fetch()) {
@@ -184,9 +195,13 @@ std::map<std::string, std::vector<std::string>> UniqueIndexes(Link& link, const 
                                                               const Found& table) {
   std::map<std::string, std::map<std::int64_t, std::string>> ordered;
   Statement statement(link);
-  SQLRETURN result = SQLStatistics(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                                   OptionalArgument(table.schema), SQL_NTS, Argument(table.name),
-                                   SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK);
+  SQLRETURN result = statement.Call(
+      [&] {
+        return SQLStatistics(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+                             OptionalArgument(table.schema), SQL_NTS, Argument(table.name), SQL_NTS,
+                             SQL_INDEX_UNIQUE, SQL_QUICK);
+      },
+      "the listing of the table's indexes");
   if (!SQL_SUCCEEDED(result)) return {};
   while (statement.Fetch()) {
     for (SQLUSMALLINT column = 1; column <= 5; ++column) statement.Text(column);
