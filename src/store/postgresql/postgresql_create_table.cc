@@ -13,7 +13,13 @@ namespace orvantis::postgresql {
 namespace {
 
 // A column name of the GUID table in double quotes, as its mixed case needs.
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// Built by appending: GCC 12 at -O3 takes `"\"" + std::string(...)` for an
+// overlapping copy (-Wrestrict) and fails the warnings-as-errors build.
+std::string Quoted(std::string_view name) {
+  std::string quoted = "\"";
+  quoted.append(name).append("\"");
+  return quoted;
+}
 
 }  // namespace
 
