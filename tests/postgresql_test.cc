@@ -340,13 +340,13 @@ TEST(PostgresqlTest, PrivilegesDecideWhatARunMayDo) {
 
 // Every way of not reaching the server is a failure with libpq's message (never
 // a password in it); a password that nothing supplies and no terminal to ask
-// on is a refused login.
+// on is a refused login. (A server that is not up is waited for:
+// postgresql_late_server_test.cc.)
 TEST(PostgresqlTest, AServerThatCannotBeReachedIsAFailure) {
   TestDatabase db;
   db.Execute(kData);
   db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
   const std::string port = Server().port;
-  const std::string unused = UnusedPort();
   Sandbox sandbox;
   const std::string pgpass = sandbox.dir() / "home/.pgpass";
   struct Case {
@@ -361,11 +361,6 @@ TEST(PostgresqlTest, AServerThatCannotBeReachedIsAFailure) {
        0600,
        FailureDialogue("connection to server at \"127.0.0.1\", port " + port +
                        " failed: FATAL:  database \"nothing_here\" does not exist")},
-      {"stopped server", "host=127.0.0.1 port=" + unused + " dbname=" + db.name(), kUserPassword,
-       0600,
-       FailureDialogue("connection to server at \"127.0.0.1\", port " + unused +
-                       " failed: Connection refused\n\tIs the server running on that host and "
-                       "accepting TCP/IP connections?")},
       {"wrong password", db.TcpConnection(), "not-the-password", 0600,
        FailureDialogue("connection to server at \"127.0.0.1\", port " + port +
                        " failed: FATAL:  password authentication failed for user \"orvantis\""

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "runtime/code_page.h"
+#include "store/server/absent_server.h"
 #include "store/server/postgresql_states.h"
 #include "store/server/server_text.h"
 
@@ -46,6 +47,13 @@ constexpr long kMariadbUserLimitReached = 1226;        // ER_USER_LIMIT_REACHED,
 // them under its own SQLSTATEs (HY000, 08S01), which differ by version.
 constexpr long kMariadbServerGone = 2006;      // CR_SERVER_GONE_ERROR
 constexpr long kMariadbLostConnection = 2013;  // CR_SERVER_LOST
+// MariaDB's client could not connect, with the system's error number at the
+// end of its message: to a local socket, to a host.
+constexpr long kMariadbConnectionError = 2002;  // CR_CONNECTION_ERROR, HY000
+constexpr long kMariadbHostError = 2003;        // CR_CONN_HOST_ERROR, HY000
+// MariaDB's client reports a refused TCP connection with the number of its
+// non-blocking connect's start (EINPROGRESS), not with the socket's error.
+constexpr long kInProgress = 115;
 // SQLite's messages are never translated: its driver's are told by their text.
 
 using M = FailureMeaning;
@@ -114,8 +122,20 @@ bool Matches(const Sign& sign, const Diagnostic& diagnostic) {
          (sign.message == nullptr || diagnostic.message.find(sign.message) != std::string::npos);
 }
 
+// No server takes connections there yet: psqlODBC passes libpq's message on
+// under 08001, MariaDB's client gives the system's error number.
+bool IsServerAbsent(const Diagnostic& diagnostic) {
+  if (diagnostic.state == "08001") return SaysServerAbsent(diagnostic.message);
+  if (diagnostic.native != kMariadbConnectionError && diagnostic.native != kMariadbHostError) {
+    return false;
+  }
+  long error = TrailingErrorNumber(diagnostic.message);
+  return ConnectErrorMeaning(error) == M::kServerAbsent || error == kInProgress;
+}
+
 bool HasMeaning(const Diagnostic& diagnostic, FailureMeaning meaning) {
   if (PostgresqlMeaning(diagnostic.state, diagnostic.message) == meaning) return true;
+  if (meaning == M::kServerAbsent && IsServerAbsent(diagnostic)) return true;
   return std::any_of(std::begin(kSigns), std::end(kSigns), [&](const Sign& sign) {
     return sign.meaning == meaning && Matches(sign, diagnostic);
   });
@@ -189,7 +209,7 @@ bool IsSessionLost(const std::vector<Diagnostic>& diagnostics) {
 
 bool IsLoginRefusedForNow(const std::vector<Diagnostic>& diagnostics) {
   return Shows(diagnostics, {FailureMeaning::kServerFull, FailureMeaning::kServerNotReady,
-                             FailureMeaning::kSessionLost});
+                             FailureMeaning::kSessionLost, FailureMeaning::kServerAbsent});
 }
 
 }  // namespace orvantis::odbc

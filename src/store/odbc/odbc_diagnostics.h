@@ -70,8 +70,11 @@ bool IsSessionLost(const std::vector<Diagnostic>& diagnostics);
 // recovering or restarting (57P03, 57P01, 57P02), or one that closed the
 // connection during the login, as the PostgreSQL engine takes them.
 // psqlODBC reports every failed login as 08001 with libpq's message, which
-// holds no SQLSTATE: its message is told by the server's text. A connection
-// that no host answers is not one of these.
+// holds no SQLSTATE: its message is told by the server's text. Or no server
+// takes connections there yet (refused, a socket not made, a socket's full
+// queue): libpq's message through psqlODBC, MariaDB's 2002 and 2003 with the
+// system's error number. A host name that does not resolve is not one of
+// these.
 bool IsLoginRefusedForNow(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace orvantis::odbc

@@ -14,6 +14,7 @@
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_answer.h"
 #include "store/retry.h"
+#include "store/server/absent_server.h"
 #include "store/server/postgresql_states.h"
 #include "store/server/verbose_message.h"
 
@@ -207,7 +208,7 @@ bool RefusedForNow(const std::string& verbose_message, bool answered) {
   for (const std::string& code : codes) {
     if (!PassingCode(code, verbose_message)) return false;
   }
-  return !codes.empty() || answered;
+  return !codes.empty() || answered || SaysServerAbsent(verbose_message);
 }
 
 }  // namespace orvantis::postgresql

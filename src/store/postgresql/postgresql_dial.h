@@ -16,8 +16,7 @@ struct Dialled {
   ConnectionHandle connection;  // open, or failed (or given up while connecting)
   std::string message;          // why it failed: libpq's verbose message, a part per host
   // Whether some host answered: a server or a proxy accepted the connection,
-  // whatever it did then. Where none did (every connection refused, a name
-  // that does not resolve), nothing will change soon.
+  // whatever it did then.
   bool answered = false;
 };
 
@@ -38,8 +37,11 @@ Dialled Dial(const char* const* keywords, const char* const* values, const Deadl
 // or restarted after a crash; pgbouncer's own "no more connections allowed"),
 // or no server refused it with a code and some host answered (a proxy that
 // accepted and closed the connection while no server stood behind it, a
-// multi-host connection that found no read-write server). A password or a
-// database that the server refuses, and hosts that never answered, are not.
+// multi-host connection that found no read-write server) or had no server yet
+// (a refused connection, a socket not made yet, a socket's full queue: a
+// server coming up, restarting, or flooded by a fleet). A password or a
+// database that the server refuses, and hosts that cannot be reached (a name
+// that does not resolve, a socket that the user may not open), are not.
 bool RefusedForNow(const std::string& verbose_message, bool answered);
 
 }  // namespace orvantis::postgresql

@@ -4,6 +4,9 @@
 // languages that they were seen in.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "store/postgresql/postgresql_dial.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/server/verbose_message.h"
@@ -33,6 +36,18 @@ constexpr const char* kStartingUp =
 constexpr const char* kRefused =
     "connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\n"
     "\tIs the server running on that host and accepting TCP/IP connections?\n";
+constexpr const char* kNoSocket =
+    "connection to server on socket \"/run/orvantis/.s.PGSQL.5432\" failed: No such file or "
+    "directory\n\tIs the server running locally and accepting connections on that socket?\n";
+constexpr const char* kFullQueue =
+    "connection to server on socket \"/run/orvantis/.s.PGSQL.5432\" failed: Resource "
+    "temporarily unavailable\n\tIs the server running locally and accepting connections on that "
+    "socket?\n";
+constexpr const char* kSocketNotAllowed =
+    "connection to server on socket \"/run/orvantis/.s.PGSQL.5432\" failed: Permission denied\n"
+    "\tIs the server running locally and accepting connections on that socket?\n";
+constexpr const char* kUnknownHost =
+    "could not translate host name \"db.invalid\" to address: Name or service not known\n";
 constexpr const char* kClosed =
     "connection to server at \"127.0.0.1\", port 5000 failed: server closed the connection "
     "unexpectedly\n\tThis probably means the server terminated abnormally\n"
@@ -53,13 +68,65 @@ TEST(PostgresqlDialTest, TellsARefusalForNowByItsCodeInEveryHostsPart) {
       {"a wrong password", kWrongPassword, true, false},
       {"a full server, then a wrong password on the next host",
        std::string(kGermanFull) + kWrongPassword, true, false},
-      {"no host answered", kRefused, false, false},
+      {"a refused connection", kRefused, false, true},
+      {"a socket not made yet", kNoSocket, false, true},
+      {"a socket's full queue", kFullQueue, false, true},
+      {"a socket that the user may not open", kSocketNotAllowed, false, false},
+      {"a host name that does not resolve", kUnknownHost, false, false},
+      {"a refused host, then a wrong password on the next", std::string(kRefused) + kWrongPassword,
+       true, false},
+      {"a host name that does not resolve, then a refused host",
+       std::string(kUnknownHost) + kRefused, false, true},
       {"a proxy that accepted and closed the connection", kClosed, true, true},
       {"one host refused, the next was full", std::string(kRefused) + kRoleLimit, true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RefusedForNow(c.message, c.answered), c.for_now) << c.name;
   }
+}
+
+// The process's locale for the length of a test; libpq writes the system's
+// texts in it.
+class ProcessLocale {
+ public:
+  explicit ProcessLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
+    set_ = std::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~ProcessLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+  ProcessLocale(const ProcessLocale&) = delete;
+  ProcessLocale& operator=(const ProcessLocale&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string saved_;
+  bool set_ = false;
+};
+
+// Where the program runs in German, libpq words the whole failure in German,
+// the system's part too; a server that is not there yet is still told.
+TEST(PostgresqlDialTest, TellsAServerNotThereYetInTheLanguageOfTheLocale) {
+  ProcessLocale german("de_DE.UTF-8");
+  if (!german.set()) GTEST_SKIP() << "no locale de_DE.UTF-8";
+  const struct {
+    const char* name;
+    const char* message;
+    bool for_now;
+  } cases[] = {
+      {"a socket not made yet",
+       "Verbindung zum Server auf Socket »/run/orvantis/.s.PGSQL.5432« fehlgeschlagen: "
+       "Datei oder Verzeichnis nicht gefunden\n\tLäuft der Server lokal und akzeptiert er "
+       "Verbindungen auf diesem Socket?\n",
+       true},
+      {"a socket's full queue",
+       "Verbindung zum Server auf Socket »/run/orvantis/.s.PGSQL.5432« fehlgeschlagen: "
+       "Die Ressource ist zur Zeit nicht verfügbar\n",
+       true},
+      {"a socket that the user may not open",
+       "Verbindung zum Server auf Socket »/run/orvantis/.s.PGSQL.5432« fehlgeschlagen: "
+       "Keine Berechtigung\n",
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RefusedForNow(c.message, false), c.for_now) << c.name;
 }
 
 TEST(PostgresqlDialTest, ShowsTheServersTextWithoutCodesOrSourcePlaces) {

@@ -17,6 +17,9 @@ enum class FailureMeaning {
   kServerNotReady,  // the server ended the session, or is starting, stopping
                     // or recovering: a new session may reach a server soon
   kServerFull,      // too many connections, for now
+  kServerAbsent,    // no server takes connections there yet: the connection
+                    // was refused, the server's socket is not made, or its
+                    // queue of connections is full (a server coming up)
   kSessionLost,     // the connection is gone (a driver's own codes)
   kLoginRefused,    // a password that is missing or wrong
   kUndefinedTable,  // the name finds no table
