@@ -184,7 +184,7 @@ TEST(SqliteSyncTest, TheFirstWriteIsOnDiskBeforeTheGuidShows) {
   std::vector<std::string> calls = TracedRun(sandbox);
   const std::size_t shown = FirstOf(calls, "GUID is");
   ASSERT_LT(shown, calls.size());
-  const std::string sync = "^\\d+ f(data)?sync\\(\\d+<[^>]*/scid\\.db";
+  const std::string sync = "^\\d+ +f(data)?sync\\(\\d+<[^>]*/scid\\.db";
   EXPECT_GE(Count(calls, shown, sync + "-journal>"), 2);
   const std::regex table_write("write(64)?\\(\\d+<[^>]*/scid\\.db>");
   std::size_t last_table_write = calls.size();
