@@ -41,6 +41,11 @@ std::string Deadline::LimitText() const {
   return text + (ms == 1000 ? " second" : " seconds");
 }
 
+std::string Deadline::LeftText() const {
+  const long long ms = Left().count();
+  return std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1) + " s left";
+}
+
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
   if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;
   prompts_->ShowWait(what);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/prompts.h"
 
@@ -64,6 +65,14 @@ class Deadline {
   void Waiting(std::string_view what, Clock::time_point since) const;
   // The wait is over: what was said is taken back. Never fails.
   void DoneWaiting() const;
+  // The same prompts keep the run's trace (--verbose): a step, formed only
+  // where it is kept.
+  template <typename Text>
+  void Trace(Text&& text) const {
+    TraceStep(prompts_, std::forward<Text>(text));
+  }
+  // What is left, as the trace says it: "4.5 s left".
+  std::string LeftText() const;
 
  private:
   const RunClock* clock_;

@@ -41,6 +41,11 @@ class WriteConflict : public PassingFailure {
   using PassingFailure::PassingFailure;
 };
 
+// The trace's line for attempt `attempts`, which failed for `why` and is tried
+// again after `pause` (none when the deadline has come).
+std::string RetryStep(int attempts, const std::string& why, std::chrono::milliseconds pause,
+                      const Deadline& deadline);
+
 class Backoff {
  public:
   static constexpr std::chrono::milliseconds kFirstCap{50};
@@ -53,7 +58,12 @@ class Backoff {
   // Sleeps before the next attempt (on the deadline's clock), never past the
   // deadline. False when the deadline has come: there is no time for another
   // attempt.
-  bool Pause();
+  bool Pause() { return Sleep(Draw()); }
+  // The next pause, drawn and cut to what is left of the deadline; zero once
+  // the deadline has come.
+  std::chrono::milliseconds Draw();
+  // Sleeps `pause` (from Draw); false when the deadline has come.
+  bool Sleep(std::chrono::milliseconds pause);
 
  private:
   const Deadline& deadline_;
@@ -73,14 +83,16 @@ auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& bet
   WaitSaid said(deadline);
   Backoff backoff(deadline);
   std::string waited_for;
-  for (;;) {
+  for (int attempts = 1;; ++attempts) {
     try {
       return attempt();
     } catch (const PassingFailure& failure) {
       between();
       waited_for = failure.Message();
       deadline.Waiting(waited_for, start);
-      if (!backoff.Pause()) throw EWaitEnded(waited_for);
+      const std::chrono::milliseconds pause = backoff.Draw();
+      deadline.Trace([&] { return RetryStep(attempts, waited_for, pause, deadline); });
+      if (!backoff.Sleep(pause)) throw EWaitEnded(waited_for);
     } catch (const DeadlinePassed&) {
       if (waited_for.empty()) throw;
       throw EWaitEnded(waited_for);
