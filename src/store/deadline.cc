@@ -49,13 +49,19 @@ std::string Deadline::LeftText() const {
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
   if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;
   prompts_->ShowWait(what);
+  if (!telling_ || what != told_) {
+    Trace([&] { return "waiting: " + std::string(what) + " (" + LeftText() + ")"; });
+  }
   telling_ = true;
+  if (prompts_->Tracing()) told_ = what;
 }
 
 void Deadline::DoneWaiting() const {
   if (!telling_) return;
   telling_ = false;
+  told_.clear();
   prompts_->ShowWait("");
+  Trace([&] { return "the wait is over (" + LeftText() + ")"; });
 }
 
 }  // namespace orvantis

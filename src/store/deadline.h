@@ -80,6 +80,7 @@ class Deadline {
   Clock::time_point at_;
   TerminalPrompts* prompts_ = nullptr;
   mutable bool telling_ = false;
+  mutable std::string told_;  // what the trace last said the run waits for
 };
 
 // Takes back what the run said it waits for, on every way out of a wait.
