@@ -18,11 +18,13 @@ std::string TraceLine(std::chrono::steady_clock::duration since_start, std::stri
   std::string joined;
   for (std::size_t i = 0; i < step.size(); ++i) {
     if (step[i] == '\r' && i + 1 < step.size() && step[i + 1] == '\n') continue;
-    if (step[i] == '\n') {
-      joined += " / ";
-    } else {
+    if (step[i] != '\n') {
       joined += step[i];
+      continue;
     }
+    joined += " / ";
+    // The next line's indent (libpq's hint) is no part of the step.
+    while (i + 1 < step.size() && (step[i + 1] == ' ' || step[i + 1] == '\t')) ++i;
   }
   return "orvantis-guid: " + std::string(time) + ": " + VisibleText(joined) + "\n";
 }

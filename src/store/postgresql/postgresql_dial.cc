@@ -121,7 +121,7 @@ Dialled DialHost(const std::vector<const char*>& keywords, const std::vector<con
     const Clock::time_point until = Earlier(deadline.at(), start, host_timeout);
     if (!AwaitTold(connection, polling, start, until, deadline)) {
       if (until == deadline.at()) {
-        deadline.Trace([&] { return HostOf(connection) + ": silent until the deadline"; });
+        deadline.Trace([&] { return HostOf(connection) + ": no answer before the deadline"; });
         throw DeadlinePassed("Cannot connect to the database server within " +
                              deadline.LimitText());
       }

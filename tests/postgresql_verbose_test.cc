@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// --verbose on a PostgreSQL data source: the trace names each host tried and
+// what it answered, the one that served, each retry with its reason and
+// pause; standard output stays as without it, and a password typed at the
+// login prompt never appears.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "postgresql_server.h"
+#include "pseudo_terminal.h"
+
+namespace orvantis::test {
+namespace {
+
+constexpr const char* kNoNo = "n\nn\n\n";
+
+// The steps of the trace on `err`, in order.
+std::vector<std::string> TracedSteps(const std::string& err) {
+  static const std::regex line(R"(orvantis-guid: \d+\.\d{3} s: (.*))");
+  std::vector<std::string> steps;
+  std::size_t start = 0;
+  for (std::size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::smatch match;
+    const std::string text = err.substr(start, end - start);
+    if (std::regex_match(text, match, line)) steps.push_back(match[1]);
+  }
+  return steps;
+}
+
+// Whether some step matches `pattern` (whole).
+bool Traced(const std::vector<std::string>& steps, const std::string& pattern) {
+  const std::regex wanted(pattern);
+  for (const std::string& step : steps) {
+    if (std::regex_match(step, wanted)) return true;
+  }
+  return false;
+}
+
+RunOptions VerboseRun(const Sandbox& sandbox, const std::string& input) {
+  RunOptions options = sandbox.GuidRun(input);
+  options.argv.push_back("--verbose");
+  return options;
+}
+
+void MakeStoredTable(const TestDatabase& db) {
+  db.Execute("CREATE TABLE scid (\"Data\" bytea)");
+  db.Execute("INSERT INTO scid VALUES ('\\x000102030405060708090a0b0c0d0e0f')");
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+}
+
+// Of the hosts that a connection lists, the trace names each that was tried,
+// what it answered, and the one that served the run.
+TEST(PostgresqlVerboseTest, TheHostThatServedIsNamed) {
+  TestDatabase db;
+  MakeStoredTable(db);
+  const std::string down = UnusedPort();
+  const std::string up = Server().port;
+  struct Case {
+    const char* name;
+    std::string ports;
+    std::vector<std::string> steps;  // patterns, in the trace in this order
+  };
+  const Case cases[] = {
+      {"one host", up, {"host 127\\.0\\.0\\.1, port " + up + ": open, the primary"}},
+      {"the first of two down",
+       down + "," + up,
+       {"host 127\\.0\\.0\\.1, port " + down + ": refused: .*",
+        "host 127\\.0\\.0\\.1, port " + up + ": open, the primary"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    UseServer(sandbox,
+              "host=" +
+                  std::string(c.ports.find(',') == std::string::npos ? "127.0.0.1"
+                                                                     : "127.0.0.1,127.0.0.1") +
+                  " port=" + c.ports + " dbname=" + db.name(),
+              kUser, kUserPassword, "deadline = 10\n");
+    const RunResult plain = sandbox.RunGuid(kNoNo);
+    const RunResult traced = RunProgram(VerboseRun(sandbox, kNoNo));
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_EQ(traced.out, NoNoDialogue(kCountingText));
+    const std::vector<std::string> steps = TracedSteps(traced.err);
+    std::size_t next = 0;
+    for (const std::string& pattern : c.steps) {
+      const std::regex wanted(pattern);
+      while (next < steps.size() && !std::regex_match(steps[next], wanted)) ++next;
+      EXPECT_LT(next, steps.size()) << "no step, in order, like " << pattern << "\n" << traced.err;
+      if (next < steps.size()) ++next;
+    }
+    EXPECT_TRUE(Traced(steps,
+                       "type POSTGRESQL: module .*/engine-postgresql\\.so; deadline 10 "
+                       "seconds"))
+        << traced.err;
+    EXPECT_TRUE(Traced(steps, "outcome: the GUID of the first record")) << traced.err;
+  }
+}
+
+// A database that takes no connection for now refuses with a code that
+// passes: the trace shows each retry with its reason and pause, the wait, and
+// the host that served once the database takes connections again; with
+// --print too, where the deadline ends the wait.
+TEST(PostgresqlVerboseTest, ARetryIsTracedWithItsReasonAndPause) {
+  TestDatabase db;
+  MakeStoredTable(db);
+  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT 0");
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 15\n");
+  const std::string retry =
+      "attempt \\d+ failed for now: .*too many connections for database .*"
+      "; trying again after a pause of \\d+ ms \\(\\d+\\.\\d{3} s left\\)";
+
+  RunOptions print = VerboseRun(sandbox, "");
+  print.argv.insert(print.argv.end(), {"--print", "--deadline=1.5"});
+  const RunResult ended = RunProgram(print);
+  EXPECT_EQ(ended.exit_code, 4) << ended.err;
+  EXPECT_EQ(ended.out, "");
+  const std::vector<std::string> ended_steps = TracedSteps(ended.err);
+  EXPECT_TRUE(Traced(ended_steps, retry)) << ended.err;
+  EXPECT_TRUE(Traced(ended_steps, "outcome: failed: .*too many connections for database.*"))
+      << ended.err;
+  EXPECT_TRUE(Traced(ended_steps, "type POSTGRESQL: .*; deadline 1\\.5 seconds \\(--deadline\\)"))
+      << ended.err;
+
+  Child child(VerboseRun(sandbox, kNoNo));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT -1");
+  const RunResult served = child.Wait();
+  EXPECT_EQ(served.out, NoNoDialogue(kCountingText));
+  const std::vector<std::string> steps = TracedSteps(served.err);
+  EXPECT_TRUE(Traced(steps, retry)) << served.err;
+  EXPECT_TRUE(Traced(steps, "waiting: .*too many connections for database.*")) << served.err;
+  EXPECT_TRUE(Traced(steps, "host 127\\.0\\.0\\.1, port " + Server().port + ": open, the primary"))
+      << served.err;
+  EXPECT_TRUE(Traced(steps, "the wait is over .*")) << served.err;
+}
+
+// The password typed at the login prompt is in no step of the trace, nor
+// anywhere on standard error or output.
+TEST(PostgresqlVerboseTest, ThePasswordTypedAtTheLoginPromptIsNeverTraced) {
+  TestDatabase db;
+  MakeStoredTable(db);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, "");  // no ~/.pgpass: the server must ask
+  PseudoTerminal tty;
+  RunOptions options = VerboseRun(sandbox, kNoNo);
+  tty.Attach(&options);
+  Child child(options);
+  ASSERT_TRUE(tty.WaitFor("Password: ")) << tty.Output();
+  tty.Send(std::string(kUserPassword) + "\r");
+  const RunResult run = child.Wait();
+  EXPECT_EQ(run.out, NoNoDialogue(kCountingText));
+  const std::vector<std::string> steps = TracedSteps(run.err);
+  EXPECT_TRUE(Traced(steps, "host 127\\.0\\.0\\.1, port \\d+: asks for a password")) << run.err;
+  EXPECT_TRUE(Traced(steps, "host 127\\.0\\.0\\.1, port \\d+: open, the primary")) << run.err;
+  EXPECT_EQ(run.err.find(kUserPassword), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find(kUserPassword), std::string::npos);
+  EXPECT_EQ(tty.Output().find(kUserPassword), std::string::npos) << "echoed";
+}
+
+}  // namespace
+}  // namespace orvantis::test
