@@ -5,6 +5,7 @@
 // login prompt never appears.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -129,7 +130,8 @@ TEST(PostgresqlVerboseTest, ARetryIsTracedWithItsReasonAndPause) {
       << ended.err;
 
   Child child(VerboseRun(sandbox, kNoNo));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Past the second after which a wait is told, on a loaded machine too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT -1");
   const RunResult served = child.Wait();
   EXPECT_EQ(served.out, NoNoDialogue(kCountingText));
@@ -139,6 +141,35 @@ TEST(PostgresqlVerboseTest, ARetryIsTracedWithItsReasonAndPause) {
   EXPECT_TRUE(Traced(steps, "host 127\\.0\\.0\\.1, port " + Server().port + ": open, the primary"))
       << served.err;
   EXPECT_TRUE(Traced(steps, "the wait is over .*")) << served.err;
+}
+
+// On a terminal, the trace's lines and the waiting line share standard error:
+// each trace line starts a row of its own, and no waiting line is left behind.
+TEST(PostgresqlVerboseTest, TheTraceAndTheWaitingLineShareATerminal) {
+  TestDatabase db;
+  MakeStoredTable(db);
+  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT 0");
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 2.5\n");
+  PseudoTerminal tty;
+  constexpr std::size_t kColumns = 80;
+  tty.SetWindowSize(24, kColumns);
+  RunOptions options = VerboseRun(sandbox, "");
+  options.argv.push_back("--print");
+  options.err = Stream{Stream::kFile, "", ttyname(tty.slave())};
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exit_code, 4);
+  const std::string& screen = tty.Output();
+  ASSERT_NE(screen.find("Waiting for the database server: "), std::string::npos) << screen;
+  bool traced = false;
+  for (const std::string& row : ScreenRows(screen, kColumns)) {
+    EXPECT_EQ(row.find("Waiting for the database server"), std::string::npos)
+        << "a waiting line left behind: " << row;
+    const std::size_t at = row.find("orvantis-guid: ");
+    if (at != std::string::npos) traced = true;
+    EXPECT_TRUE(at == std::string::npos || at == 0) << "a trace line after another text: " << row;
+  }
+  EXPECT_TRUE(traced) << screen;
 }
 
 // The password typed at the login prompt is in no step of the trace, nor

@@ -31,12 +31,16 @@ std::string TraceLine(std::chrono::steady_clock::duration since_start, std::stri
 
 void TracedPrompts::Trace(std::string_view step) {
   if (stream_.get() == kNoStream) return;
+  // On a terminal the waiting line stands where the trace's line would
+  // begin: it is taken away for the line and drawn again below it.
+  if (!waiting_.empty()) prompts_.ShowWait("");
   try {
     WriteAll(stream_.get(),
              WithSystemLineBreaks(TraceLine(std::chrono::steady_clock::now() - start_, step)));
   } catch (const Exception&) {
     // A trace that cannot be written does not end the run.
   }
+  if (!waiting_.empty()) prompts_.ShowWait(waiting_);
 }
 
 }  // namespace orvantis

@@ -48,7 +48,10 @@ class TracedPrompts : public TerminalPrompts {
   bool AskTablePassword(std::string_view table, bool again, Secret* password) override {
     return prompts_.AskTablePassword(table, again, password);
   }
-  void ShowWait(std::string_view what) override { prompts_.ShowWait(what); }
+  void ShowWait(std::string_view what) override {
+    waiting_ = what;
+    prompts_.ShowWait(what);
+  }
   bool Tracing() const override { return true; }
   void Trace(std::string_view step) override;
 
@@ -56,6 +59,7 @@ class TracedPrompts : public TerminalPrompts {
   TerminalPrompts& prompts_;
   std::chrono::steady_clock::time_point start_;
   TraceStream stream_;
+  std::string waiting_;  // what the waiting line shows now, if anything
 };
 
 }  // namespace orvantis

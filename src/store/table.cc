@@ -19,7 +19,8 @@ namespace {
 std::string ShapeStep(const std::string& table_name, const std::vector<FieldDef>& defs) {
   std::string step = "table " + VisibleQuoted(table_name) + " open, fields:";
   for (const FieldDef& def : defs) {
-    step += " " + VisibleQuoted(def.name);
+    step += ' ';
+    step += VisibleQuoted(def.name);
     if (def.required) step += " (required)";
     if (def.read_only) step += " (read-only)";
     if (!def.unsuitable.empty()) step += " (cannot hold a GUID: " + def.unsuitable + ")";
