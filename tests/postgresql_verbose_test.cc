@@ -15,24 +15,12 @@
 
 #include "postgresql_server.h"
 #include "pseudo_terminal.h"
+#include "trace_steps.h"
 
 namespace orvantis::test {
 namespace {
 
 constexpr const char* kNoNo = "n\nn\n\n";
-
-// The steps of the trace on `err`, in order.
-std::vector<std::string> TracedSteps(const std::string& err) {
-  static const std::regex line(R"(orvantis-guid: \d+\.\d{3} s: (.*))");
-  std::vector<std::string> steps;
-  std::size_t start = 0;
-  for (std::size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::smatch match;
-    const std::string text = err.substr(start, end - start);
-    if (std::regex_match(text, match, line)) steps.push_back(match[1]);
-  }
-  return steps;
-}
 
 // Whether some step matches `pattern` (whole).
 bool Traced(const std::vector<std::string>& steps, const std::string& pattern) {
@@ -54,6 +42,20 @@ void MakeStoredTable(const TestDatabase& db) {
   db.Execute("INSERT INTO scid VALUES ('\\x000102030405060708090a0b0c0d0e0f')");
   db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
 }
+
+// A stored GUID in a database that takes no connection of the program's role
+// for now: a refusal that passes (SQLSTATE 53300), for as long as it is full.
+struct FullDatabase {
+  explicit FullDatabase(const std::string& settings) {
+    MakeStoredTable(db);
+    db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT 0");
+    UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, settings);
+  }
+  void Open() const { db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT -1"); }
+
+  TestDatabase db;
+  Sandbox sandbox;
+};
 
 // Of the hosts that a connection lists, the trace names each that was tried,
 // what it answered, and the one that served the run.
@@ -108,11 +110,8 @@ TEST(PostgresqlVerboseTest, TheHostThatServedIsNamed) {
 // the host that served once the database takes connections again; with
 // --print too, where the deadline ends the wait.
 TEST(PostgresqlVerboseTest, ARetryIsTracedWithItsReasonAndPause) {
-  TestDatabase db;
-  MakeStoredTable(db);
-  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT 0");
-  Sandbox sandbox;
-  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 15\n");
+  const FullDatabase full("deadline = 15\n");
+  const Sandbox& sandbox = full.sandbox;
   const std::string retry =
       "attempt \\d+ failed for now: .*too many connections for database .*"
       "; trying again after a pause of \\d+ ms \\(\\d+\\.\\d{3} s left\\)";
@@ -132,7 +131,7 @@ TEST(PostgresqlVerboseTest, ARetryIsTracedWithItsReasonAndPause) {
   Child child(VerboseRun(sandbox, kNoNo));
   // Past the second after which a wait is told, on a loaded machine too.
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT -1");
+  full.Open();
   const RunResult served = child.Wait();
   EXPECT_EQ(served.out, NoNoDialogue(kCountingText));
   const std::vector<std::string> steps = TracedSteps(served.err);
@@ -146,11 +145,8 @@ TEST(PostgresqlVerboseTest, ARetryIsTracedWithItsReasonAndPause) {
 // On a terminal, the trace's lines and the waiting line share standard error:
 // each trace line starts a row of its own, and no waiting line is left behind.
 TEST(PostgresqlVerboseTest, TheTraceAndTheWaitingLineShareATerminal) {
-  TestDatabase db;
-  MakeStoredTable(db);
-  db.Execute("ALTER DATABASE " + db.name() + " CONNECTION LIMIT 0");
-  Sandbox sandbox;
-  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 2.5\n");
+  const FullDatabase full("deadline = 2.5\n");
+  const Sandbox& sandbox = full.sandbox;
   PseudoTerminal tty;
   constexpr std::size_t kColumns = 80;
   tty.SetWindowSize(24, kColumns);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "trace_steps.h"
 
 namespace orvantis::test {
 namespace {
@@ -63,33 +64,6 @@ const VerboseCase kCases[] = {
      {"--verbose"},
      {"table 'scid.db' open, fields: 'Guid'", "outcome: failed: Field 'Data' not found"}},
 };
-
-// A trace line: the program's name, the seconds since the start with three
-// decimals, the step.
-const std::regex kTraceLine(R"(orvantis-guid: \d+\.\d{3} s: (.*))");
-
-// The steps that `err` traces, in order.
-std::vector<std::string> TracedSteps(const std::string& err) {
-  std::vector<std::string> steps;
-  std::size_t start = 0;
-  for (std::size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::smatch match;
-    const std::string line = err.substr(start, end - start);
-    if (std::regex_match(line, match, kTraceLine)) steps.push_back(match[1]);
-  }
-  return steps;
-}
-
-// The lines of `err` that are not the trace's.
-std::string UntracedLines(const std::string& err) {
-  std::string rest;
-  std::size_t start = 0;
-  for (std::size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string line = err.substr(start, end - start);
-    if (!std::regex_match(line, kTraceLine)) rest += line + "\n";
-  }
-  return rest + err.substr(start);
-}
 
 std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
   for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
