@@ -22,7 +22,7 @@ TEST(CommandLineTest, HelpOrVersionPrintsAndLeavesTheTableAlone) {
     std::vector<std::string> args;
     const char* starts;
   } cases[] = {
-      {{"--help"}, "Usage: orvantis-guid [--print] [--deadline=SECONDS]\n"},
+      {{"--help"}, "Usage: orvantis-guid [--print] [--deadline=SECONDS] [--verbose]\n"},
       {{"--version"}, "orvantis-guid "},
       {{"--print", "--help"}, "Usage: orvantis-guid "},
       {{"--help", "--frob"}, "Usage: orvantis-guid "},  // answered as soon as it is read
@@ -95,6 +95,8 @@ TEST(CommandLineTest, AnArgumentThatTheProgramDoesNotKnowIsRefusedBeforeAnything
       {{"--", "--print"}, "unexpected argument '--print'"},
       {{""}, "unexpected argument ''"},
       {{"--prnit\x1b[2J"}, "unrecognized option '--prnit\\x1B[2J'"},
+      {{"--ver"}, "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+      {{"--verbose=1"}, "option '--verbose' doesn't allow an argument"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

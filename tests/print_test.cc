@@ -225,11 +225,13 @@ TEST(PrintTest, BashCompletionOffersTheOptionsNotYetGiven) {
     const char* offered;
   } cases[] = {
       {"orvantis-guid --p", "--print"},
-      {"orvantis-guid --", "--print --deadline= --help --version"},
-      {"orvantis-guid ''", "--print --deadline= --help --version"},
-      {"orvantis-guid --print ''", "--deadline="},
-      {"orvantis-guid --deadline=5 ''", "--print"},
-      {"orvantis-guid --print --deadline=5 ''", ""},
+      {"orvantis-guid --", "--print --deadline= --verbose --help --version"},
+      {"orvantis-guid ''", "--print --deadline= --verbose --help --version"},
+      {"orvantis-guid --v", "--verbose --version"},
+      {"orvantis-guid --print ''", "--deadline= --verbose"},
+      {"orvantis-guid --deadline=5 ''", "--print --verbose"},
+      {"orvantis-guid --verbose --print ''", "--deadline="},
+      {"orvantis-guid --print --deadline=5 --verbose ''", ""},
       {"orvantis-guid --print --h", ""},
       {"orvantis-guid --help ''", ""},
   };

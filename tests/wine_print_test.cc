@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <string>
+#include <vector>
 
 #include "sandbox.h"
 #include "wine_harness.h"
@@ -14,9 +15,10 @@
 namespace orvantis::test {
 namespace {
 
-RunResult RunPrint(const Sandbox& sandbox) {
+RunResult RunPrint(const Sandbox& sandbox, const std::vector<std::string>& more = {}) {
   RunOptions options = sandbox.GuidRun("y\r\ny\r\n\r\n");
   options.argv.push_back("--print");
+  options.argv.insert(options.argv.end(), more.begin(), more.end());
   return RunProgram(WindowsGuidRun(options));
 }
 
@@ -63,6 +65,28 @@ TEST(WinePrintTest, NoTableAndFailuresAsOnLinux) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
   }
+}
+
+// The trace goes to standard error in the system's lines, the GUID alone to
+// standard output.
+TEST(WinePrintTest, TheTraceGoesToStandardErrorWithCrLf) {
+  if (!WindowsBuildPresent()) GTEST_SKIP() << WithoutWindowsBuild();
+  Sandbox sandbox;
+  sandbox.MakeSqliteTable(
+      "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES "
+      "(x'000102030405060708090a0b0c0d0e0f')");
+  RunResult run = RunPrint(sandbox, {"--verbose"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(kCountingText) + "\r\n");
+  for (const char* step :
+       {", line 1: defines 'Orvantis', of type STANDARD\r\n", ": SQLite, linked in\r\n",
+        "outcome: the GUID of the first record\r\n"}) {
+    EXPECT_NE(run.err.find(step), std::string::npos) << step << "\n" << run.err;
+  }
+  EXPECT_EQ(run.err.rfind("orvantis-guid: 0.", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+            std::count(run.err.begin(), run.err.end(), '\r'))
+      << run.err;
 }
 
 }  // namespace

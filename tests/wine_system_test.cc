@@ -191,7 +191,7 @@ TEST(WineInformationTest, HelpAndVersionInTheSystemsTerms) {
     std::vector<std::string> lacks;
   } cases[] = {
       {"--help",
-       {"Usage: orvantis-guid [--print] [--deadline=SECONDS]\r\n",
+       {"Usage: orvantis-guid [--print] [--deadline=SECONDS] [--verbose]\r\n",
         "%ORVANTIS_DATASOURCES% when it is set, else from\r\n"
         "%APPDATA%\\Orvantis\\datasources.ini, then\r\n"
         "%PROGRAMDATA%\\Orvantis\\datasources.ini; orvantis-datasource sets them up.\r\n",

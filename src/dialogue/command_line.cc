@@ -40,6 +40,11 @@ constexpr OptionSpec kOptions[] = {
        return "invalid argument " + VisibleQuoted(value) +
               " for '--deadline': give seconds from 0.1 to 86400";
      }},
+    {"verbose", false,
+     [](CommandLine& line, std::string_view) -> std::string {
+       line.verbose = true;
+       return "";
+     }},
     {"help", false,
      [](CommandLine& line, std::string_view) -> std::string {
        line.action = Action::kHelp;
@@ -81,7 +86,18 @@ std::string RefusedOption(char* const argv[]) {
   }
   if (optopt != 0) return VisibleText(std::string("invalid option -- '") + char(optopt) + "'");
   std::string_view given = argv[optind - 1];
-  return "unrecognized option " + VisibleQuoted(given.substr(0, given.find('=')));
+  given = given.substr(0, given.find('='));
+  // A start that more than one option shares (--ver: --verbose, --version).
+  std::string possible;
+  int sharing = 0;
+  for (const OptionSpec& spec : kOptions) {
+    if (given.size() <= 2 || !std::string_view(spec.name).starts_with(given.substr(2))) continue;
+    possible += std::string(" '--") + spec.name + "'";
+    ++sharing;
+  }
+  if (sharing > 1)
+    return "option " + VisibleQuoted(given) + " is ambiguous; possibilities:" + possible;
+  return "unrecognized option " + VisibleQuoted(given);
 }
 
 }  // namespace

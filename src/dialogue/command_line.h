@@ -17,6 +17,8 @@ struct CommandLine {
   Action action = Action::kDialogue;
   // The run's deadline over the data source's own.
   std::optional<std::chrono::milliseconds> deadline;
+  // A trace of every step on standard error.
+  bool verbose = false;
 };
 
 // What the command line asks for, or in `problem` getopt's words for what is

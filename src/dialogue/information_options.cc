@@ -11,7 +11,7 @@ namespace {
 
 std::string Help() {
   return std::string(
-             "Usage: orvantis-guid [--print] [--deadline=SECONDS]\n"
+             "Usage: orvantis-guid [--print] [--deadline=SECONDS] [--verbose]\n"
              "  or:  orvantis-guid --help | --version\n"
              "Show the GUID that identifies this installation, and offer to copy it to the\n"
              "clipboard and to save it to a text file.\n"
@@ -28,6 +28,10 @@ std::string Help() {
              "                          standbys) by SECONDS, from 0.1 to 86400, instead of\n"
              "                          the data source's deadline; table files have no\n"
              "                          deadline, and it changes nothing there\n"
+             "      --verbose           write every step to standard error, with the time\n"
+             "                          since the start: the data-source file and line,\n"
+             "                          the module, each host and its answer, each wait\n"
+             "                          and retry, the outcome; never a password\n"
              "      --help              display this help and exit\n"
              "      --version           output version information and exit\n"
              "\n"

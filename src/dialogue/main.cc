@@ -13,6 +13,7 @@
 #include "dialogue/program_services.h"
 #include "dialogue/report_failure.h"
 #include "dialogue/run.h"
+#include "dialogue/verbose_trace.h"
 #include "identifier/guid.h"
 #include "runtime/exception.h"
 #include "runtime/io_error.h"
@@ -43,10 +44,13 @@ int PrintInformation(const std::string& text) {
 }
 
 // The services of the program, with the run's deadline where the command
-// line gives one.
-orvantis::EngineServices ServicesFor(const orvantis::CommandLine& line) {
+// line gives one, and its prompts traced where it asks for a trace.
+// `traced` holds the traced prompts, which must outlive the services.
+orvantis::EngineServices ServicesFor(const orvantis::CommandLine& line,
+                                     std::optional<orvantis::TracedPrompts>& traced) {
   orvantis::EngineServices services = orvantis::ProgramEngineServices();
   services.deadline = line.deadline;
+  if (line.verbose) services.prompts = &traced.emplace(*services.prompts);
   return services;
 }
 
@@ -70,7 +74,8 @@ int PrintGuidOnly(const orvantis::CommandLine& line) {
     ConsoleOutput out;
     ConsoleOutput err(OpenStandardStream(StandardStream::kError));
     SystemGuidGenerator generator;
-    return PrintGuid(out, err, generator, ServicesFor(line));
+    std::optional<TracedPrompts> traced;
+    return PrintGuid(out, err, generator, ServicesFor(line, traced));
   } catch (...) {
     // Only setting up can fail here; PrintGuid reports everything else.
     return kPrintFailed;
@@ -99,7 +104,8 @@ int main(int argc, char** argv) {
   try {
     Console console;
     SystemGuidGenerator generator;
-    const EngineServices services = ServicesFor(*line);
+    std::optional<TracedPrompts> traced;
+    const EngineServices services = ServicesFor(*line, traced);
     SystemClipboard clipboard;
     SystemSaveFileDialog save_dialog;
     SystemTextFileOpener text_files;

@@ -62,8 +62,12 @@ std::string ModuleDirectory() {
   return dir + "/" + kModuleDirFromExecutable;
 }
 
+std::string ModuleFilePath(const ModuleFile& module) {
+  return ModuleDirectory() + "/" + module.name + ".so";
+}
+
 OpenedModule OpenModuleFile(const ModuleFile& module, const char* symbol) {
-  std::string path = ModuleDirectory() + "/" + module.name + ".so";
+  std::string path = ModuleFilePath(module);
   void* handle = nullptr;
   {
     GnutlsStartDeferred deferred(module.defers_gnutls_start);

@@ -31,6 +31,10 @@ std::wstring ModuleFolder() {
 
 std::string ModuleDirectory() { return NarrowText(ModuleFolder()); }
 
+std::string ModuleFilePath(const ModuleFile& module) {
+  return ModuleDirectory() + "\\" + module.name + ".dll";
+}
+
 // The module's library is in the module itself on Windows: no package to
 // name. libpq, whose libraries would start GnuTLS, is not built here.
 OpenedModule OpenModuleFile(const ModuleFile& module, const char* symbol) {

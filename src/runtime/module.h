@@ -37,6 +37,9 @@ struct ModuleFile {
 // The folder that holds the modules, found from the executable's own path.
 std::string ModuleDirectory();
 
+// The file of `module` in that folder, as a run loads it.
+std::string ModuleFilePath(const ModuleFile& module);
+
 // Opens `module` from the module folder, calls its entry function `symbol`
 // and checks what it returns.
 const OrvModule& LoadModuleEntry(const ModuleFile& module, const char* symbol);

@@ -27,7 +27,7 @@ extern "C" {
 
 /* Raised whenever a table below changes its shape or meaning; every table
  * carries it, and a module whose build id differs is refused anyway. */
-enum { ORV_INTERFACE_VERSION = 6 };
+enum { ORV_INTERFACE_VERSION = 7 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -66,6 +66,9 @@ typedef struct OrvPrompts {
                                   OrvSecretSink* password, int* answered, OrvFailure* failure);
   /* What an engine waits for, or "" when the wait is over; never fails. */
   void (*show_wait)(void* context, const char* what);
+  /* One step of the run for its trace (--verbose); NULL when the run keeps
+   * none, so that a module forms no line. Never fails. */
+  void (*trace)(void* context, const char* step);
 } OrvPrompts;
 
 /* ---- Engines ---------------------------------------------------------- */

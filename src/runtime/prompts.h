@@ -30,6 +30,20 @@ class TerminalPrompts {
   // is not left before a silent screen; empty once the wait is over, before
   // the dialogue goes on. Shown only where someone can see it; never fails.
   virtual void ShowWait(std::string_view /*what*/) {}
+
+  // Whether the run keeps a trace of its steps (--verbose); off by default,
+  // so that a step's line is formed only where someone reads it.
+  virtual bool Tracing() const { return false; }
+  // One step of the run for its trace: which file, host, wait or outcome.
+  // Never a password. Never fails.
+  virtual void Trace(std::string_view /*step*/) {}
 };
+
+// Adds the line that `text()` forms to the trace of `prompts`, if it keeps
+// one; nothing is formed otherwise.
+template <typename Text>
+void TraceStep(TerminalPrompts* prompts, Text&& text) {
+  if (prompts != nullptr && prompts->Tracing()) prompts->Trace(text());
+}
 
 }  // namespace orvantis

@@ -36,7 +36,13 @@ OrvStatus AppendToSecret(void* context, char byte) {
 }  // namespace
 
 ExportedPrompts::ExportedPrompts(TerminalPrompts& prompts)
-    : prompts_(prompts), table_{ORV_INTERFACE_VERSION, this, &AskLogin, &AskTable, &ShowWait} {}
+    : prompts_(prompts),
+      table_{ORV_INTERFACE_VERSION,
+             this,
+             &AskLogin,
+             &AskTable,
+             &ShowWait,
+             prompts.Tracing() ? &Trace : nullptr} {}
 
 OrvStatus ExportedPrompts::AskLogin(void* context, const char* data_source, const char* user,
                                     OrvSecretSink* password, int* answered, OrvFailure* failure) {
@@ -63,6 +69,23 @@ void ExportedPrompts::ShowWait(void* context, const char* what) {
     static_cast<ExportedPrompts*>(context)->prompts_.ShowWait(what);
   } catch (...) {  // a line not shown is no failure
   }
+}
+
+void ExportedPrompts::Trace(void* context, const char* step) {
+  try {
+    static_cast<ExportedPrompts*>(context)->prompts_.Trace(step);
+  } catch (...) {  // a trace line lost is no failure
+  }
+}
+
+bool ImportedPrompts::Tracing() const {
+  return table_ != nullptr && table_->version == ORV_INTERFACE_VERSION && table_->trace != nullptr;
+}
+
+void ImportedPrompts::Trace(std::string_view step) {
+  if (!Tracing()) return;
+  const std::string text(step);
+  table_->trace(table_->context, text.c_str());
 }
 
 void ImportedPrompts::ShowWait(std::string_view what) {

@@ -26,6 +26,7 @@ class ExportedPrompts {
   static OrvStatus AskTable(void* context, const char* table, int again, OrvSecretSink* password,
                             int* answered, OrvFailure* failure);
   static void ShowWait(void* context, const char* what);
+  static void Trace(void* context, const char* step);
 
   TerminalPrompts& prompts_;
   FailureSlot slot_;
@@ -42,6 +43,8 @@ class ImportedPrompts : public TerminalPrompts {
                         Secret* password) override;
   bool AskTablePassword(std::string_view table, bool again, Secret* password) override;
   void ShowWait(std::string_view what) override;
+  bool Tracing() const override;
+  void Trace(std::string_view step) override;
 
  private:
   const OrvPrompts* table_;

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "runtime/exception.h"
+#include "runtime/module.h"
+#include "runtime/visible_text.h"
 #include "store/data_source_kinds.h"
 #include "store/directory_connection.h"
 #include "store/engine_import.h"
@@ -60,13 +62,17 @@ const DataSourceKind& KindHere(const DataSource& source) {
 
 }  // namespace
 
-DataSource LookUpDataSource(const std::string& name) {
-  if (std::optional<DataSource> defined = FindDefinedDataSource(name)) return *defined;
+DataSource LookUpDataSource(const std::string& name, TerminalPrompts* trace) {
+  if (std::optional<DataSource> defined = FindDefinedDataSource(name, trace)) return *defined;
   std::string looked_in = DataSourceFilesText();
   for (const DataSourceKind* kind : DataSourceKinds()) {
     std::optional<EngineModule> engine = SystemNamesEngine(*kind);
     if (!engine) continue;
     if (std::optional<DataSource> named = FindSystemDataSource(*engine, *kind, name)) {
+      TraceStep(trace, [&] {
+        return "data source " + VisibleQuoted(name) + ": " + named->defined_in + ", as " +
+               VisibleQuoted(named->Setting(kind->where[0].key));
+      });
       return *named;
     }
     looked_in += std::string(" and the ") + kind->type + " data sources";
@@ -77,10 +83,21 @@ DataSource LookUpDataSource(const std::string& name) {
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
-  if (!module) return ConnectDirectory(source, services);
+  if (!module) {
+    TraceStep(services.prompts,
+              [&] { return "type " + source.type + ": a folder of table files"; });
+    return ConnectDirectory(source, services);
+  }
   DataSource bounded = source;
   if (services.deadline) bounded.deadline = *services.deadline;
-  return LoadEngine(*module).Connect(bounded, services);
+  TraceStep(services.prompts, [&] {
+    return "type " + source.type + ": module " + VisibleText(ModuleFilePath(*module)) +
+           "; deadline " + Deadline(bounded.deadline).LimitText() +
+           (services.deadline ? " (--deadline)" : "");
+  });
+  EngineModule engine = LoadEngine(*module);
+  TraceStep(services.prompts, [] { return "module loaded"; });
+  return engine.Connect(bounded, services);
 }
 
 std::string CreateGuidTable(const DataSource& source, const EngineServices& services) {

@@ -14,8 +14,9 @@ namespace orvantis {
 // The definition of `name`: the data-source files first, then the system's
 // named data sources of each kind that has them (the DSNs of the ODBC driver
 // manager) where the kind's engine module loads. A name that none of them
-// knows is a failure that says where it was looked for.
-DataSource LookUpDataSource(const std::string& name);
+// knows is a failure that says where it was looked for. Where it was found
+// is told to the trace of `trace`, where it keeps one.
+DataSource LookUpDataSource(const std::string& name, TerminalPrompts* trace = nullptr);
 
 // Each of these fails for a data source of a kind that this build lacks,
 // with what to use instead. The kind's engine module is loaded on first need.

@@ -134,6 +134,7 @@ DataSource* SectionFor(ParseState* state, const char* section) {
   DataSource source;
   source.name = section;
   source.defined_in = state->file->path;
+  source.defined_at_line = state->header_line;
   state->sources.push_back(source);
   state->source_lines.push_back(state->header_line);
   state->settings.emplace_back();
@@ -356,11 +357,23 @@ std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file) {
   return ParseDataSourceText(*text, file);
 }
 
-std::optional<DataSource> FindDefinedDataSource(const std::string& name) {
+std::optional<DataSource> FindDefinedDataSource(const std::string& name, TerminalPrompts* trace) {
   for (const DataSourceFile& file : DataSourceFiles()) {
-    for (DataSource& source : ReadDataSourceFile(file)) {
-      if (SameName(source.name, name)) return source;
+    auto read = [&] { return "data-source file " + VisibleText(file.path); };
+    std::optional<std::string> text = ReadDataSourceText(file);
+    if (!text) {
+      TraceStep(trace, [&] { return read() + ": not there"; });
+      continue;
     }
+    for (DataSource& source : ParseDataSourceText(*text, file)) {
+      if (!SameName(source.name, name)) continue;
+      TraceStep(trace, [&] {
+        return read() + ", line " + std::to_string(source.defined_at_line) + ": defines " +
+               VisibleQuoted(source.name) + ", of type " + source.type;
+      });
+      return source;
+    }
+    TraceStep(trace, [&] { return read() + ": read, does not define " + VisibleQuoted(name); });
   }
   return std::nullopt;
 }

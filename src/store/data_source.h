@@ -31,6 +31,7 @@ struct DataSource {
   std::string type;                         // upper case: a kind's (data_source_kinds.h)
   std::vector<DataSourceSetting> settings;  // in the order given
   std::string defined_in;                   // the file that defines it
+  int defined_at_line = 0;                  // the line of its [section]; 0 outside a file
   // Server data sources: the bound of all of a run's waits for the server.
   std::chrono::milliseconds deadline = kDefaultDeadline;
 
@@ -84,8 +85,10 @@ std::vector<DataSource> ParseDataSourceText(const std::string& text, const DataS
 // names the file and the line.
 std::vector<DataSource> ReadDataSourceFile(const DataSourceFile& file);
 
-// The definition of `name` in the first file that defines it, if any.
-std::optional<DataSource> FindDefinedDataSource(const std::string& name);
+// The definition of `name` in the first file that defines it, if any; each
+// file read is told to the trace of `trace`, where it keeps one.
+std::optional<DataSource> FindDefinedDataSource(const std::string& name,
+                                                TerminalPrompts* trace = nullptr);
 
 // The files that FindDefinedDataSource reads, for the failure of an unknown name.
 std::string DataSourceFilesText();

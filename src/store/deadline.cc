@@ -43,16 +43,27 @@ std::string SecondsText(std::chrono::milliseconds time) {
 
 std::string Deadline::LimitText() const { return SecondsText(limit_); }
 
+std::string Deadline::LeftText() const {
+  const long long ms = Left().count();
+  return std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1) + " s left";
+}
+
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
   if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;
   prompts_->ShowWait(what);
+  if (!telling_ || what != told_) {
+    Trace([&] { return "waiting: " + std::string(what) + " (" + LeftText() + ")"; });
+  }
   telling_ = true;
+  if (prompts_->Tracing()) told_ = what;
 }
 
 void Deadline::DoneWaiting() const {
   if (!telling_) return;
   telling_ = false;
+  told_.clear();
   prompts_->ShowWait("");
+  Trace([&] { return "the wait is over (" + LeftText() + ")"; });
 }
 
 }  // namespace orvantis

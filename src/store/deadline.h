@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/prompts.h"
 
@@ -67,6 +68,14 @@ class Deadline {
   void Waiting(std::string_view what, Clock::time_point since) const;
   // The wait is over: what was said is taken back. Never fails.
   void DoneWaiting() const;
+  // The same prompts keep the run's trace (--verbose): a step, formed only
+  // where it is kept.
+  template <typename Text>
+  void Trace(Text&& text) const {
+    TraceStep(prompts_, std::forward<Text>(text));
+  }
+  // What is left, as the trace says it: "4.5 s left".
+  std::string LeftText() const;
 
  private:
   const RunClock* clock_;
@@ -74,6 +83,7 @@ class Deadline {
   Clock::time_point at_;
   TerminalPrompts* prompts_ = nullptr;
   mutable bool telling_ = false;
+  mutable std::string told_;  // what the trace last said the run waits for
 };
 
 // Takes back what the run said it waits for, on every way out of a wait.

@@ -2,6 +2,8 @@
 #include "store/directory_connection.h"
 
 #include "runtime/exception.h"
+#include "runtime/module.h"
+#include "runtime/visible_text.h"
 #include "store/data_source_kinds.h"
 #include "store/engine_import.h"
 #include "store/file_system.h"
@@ -40,9 +42,17 @@ class DirectoryConnection : public Connection {
           throw EDBEngineError("Table file " + *path +
                                " is a SQLite database, which this program cannot open");
         }
+        TraceStep(services_.prompts,
+                  [&] { return "table file " + VisibleText(*path) + ": SQLite, linked in"; });
         return services_.open_sqlite_file(*path);
-      case TableFileKind::kParadox:
-        return LoadEngine(EngineModuleNamed("paradox")).OpenFile(*path, services_);
+      case TableFileKind::kParadox: {
+        const ModuleFile module = EngineModuleNamed("paradox");
+        TraceStep(services_.prompts, [&] {
+          return "table file " + VisibleText(*path) + ": Paradox, module " +
+                 VisibleText(ModuleFilePath(module));
+        });
+        return LoadEngine(module).OpenFile(*path, services_);
+      }
     }
     throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
   }
@@ -65,6 +75,7 @@ std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
     throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" + source.name +
                          "': " + why);
   }
+  TraceStep(services.prompts, [&] { return "folder " + VisibleText(shown) + " reached"; });
   return std::make_unique<DirectoryConnection>(PathOf(source), services);
 }
 

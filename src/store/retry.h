@@ -42,6 +42,11 @@ class WriteConflict : public PassingFailure {
   using PassingFailure::PassingFailure;
 };
 
+// The trace's line for attempt `attempts`, which failed for `why` and is tried
+// again after `pause` (none when the deadline has come).
+std::string RetryStep(int attempts, const std::string& why, std::chrono::milliseconds pause,
+                      const Deadline& deadline);
+
 class Backoff {
  public:
   static constexpr std::chrono::milliseconds kFirstCap{50};
@@ -54,7 +59,12 @@ class Backoff {
   // Sleeps before the next attempt (on the deadline's clock), never past the
   // deadline. False when the deadline has come: there is no time for another
   // attempt.
-  bool Pause();
+  bool Pause() { return Sleep(Draw()); }
+  // The next pause, drawn and cut to what is left of the deadline; zero once
+  // the deadline has come.
+  std::chrono::milliseconds Draw();
+  // Sleeps `pause` (from Draw); false when the deadline has come.
+  bool Sleep(std::chrono::milliseconds pause);
 
  private:
   const Deadline& deadline_;
@@ -98,9 +108,11 @@ auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& bet
       between();
       last_words = failure.Message();
       deadline.Waiting(last_words, start);
+      const std::chrono::milliseconds pause = backoff.Draw();
+      deadline.Trace([&] { return RetryStep(attempts, last_words, pause, deadline); });
       // A failure met once, with no time left to try again, says itself
       // what the run waited for.
-      if (!backoff.Pause()) {
+      if (!backoff.Sleep(pause)) {
         if (attempts == 1) throw EWaitEnded(last_words);
         throw ended(last_words);
       }

@@ -19,7 +19,11 @@ class WaitsSeen : public TerminalPrompts {
   bool AskLoginPassword(std::string_view, std::string_view, Secret*) override { return false; }
   bool AskTablePassword(std::string_view, bool, Secret*) override { return false; }
   void ShowWait(std::string_view what) override { shown.emplace_back(what); }
+  bool Tracing() const override { return tracing; }
+  void Trace(std::string_view step) override { traced.emplace_back(step); }
   std::vector<std::string> shown;
+  bool tracing = false;
+  std::vector<std::string> traced;  // also where the trace is off: a step formed for nothing
 };
 
 TEST(BackoffTest, PausesWithFullJitterUnderACapThatDoublesTo2Seconds) {
@@ -135,6 +139,54 @@ TEST(TryUntilDeadlineTest, WaitsItsWholeTimeAndReportsThePassingFailureAsAnOrdin
   EXPECT_GE(clock.Elapsed(), milliseconds(3'000));
   EXPECT_LE(clock.Elapsed(), milliseconds(3'000 + 7)) << "a pause went past the deadline";
   EXPECT_GT(attempts, 5);
+}
+
+// Each retry is traced with its attempt, its reason and the pause that
+// follows, or that none follows once the deadline has come; with the trace
+// off, no step is formed.
+TEST(TryUntilDeadlineTest, TracesEachRetryWithItsReasonAndPause) {
+  const struct {
+    const char* name;
+    bool tracing;
+    milliseconds attempt_takes;
+  } cases[] = {
+      {"pauses", true, milliseconds(0)},
+      {"an attempt past the deadline", true, milliseconds(150)},
+      {"not traced", false, milliseconds(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    WaitsSeen seen;
+    seen.tracing = c.tracing;
+    Deadline deadline(milliseconds(100), clock);
+    deadline.TellWaitsTo(&seen);
+    auto attempt = [&]() -> int {
+      clock.Advance(c.attempt_takes);
+      throw PassingFailure("too many");
+    };
+    EXPECT_THROW(TryUntilDeadline(deadline, attempt), EWaitEnded);
+    if (!c.tracing) {
+      EXPECT_TRUE(seen.traced.empty());
+      continue;
+    }
+    const std::vector<milliseconds>& pauses = clock.pauses();
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+      wanted.push_back("attempt " + std::to_string(i + 1) +
+                       " failed for now: too many; trying again after a pause of " +
+                       std::to_string(pauses[i].count()) + " ms (");
+    }
+    if (c.attempt_takes > deadline.limit()) {
+      wanted.push_back(
+          "attempt 1 failed for now: too many; the deadline has come, no attempt "
+          "follows");
+    }
+    ASSERT_EQ(seen.traced.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      EXPECT_EQ(seen.traced[i].rfind(wanted[i], 0), 0u) << seen.traced[i];
+    }
+  }
 }
 
 // An attempt that a deadline ended: after a refusal, the refusal says why the

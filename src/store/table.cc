@@ -12,6 +12,24 @@ ReadOnlyRefusal::ReadOnlyRefusal() : EDatabaseError("Cannot modify a read-only d
 
 // Field names come from the table: quoted with their control bytes escaped.
 
+namespace {
+
+// The table's shape as the trace tells it: each field, and what about it
+// matters to a GUID.
+std::string ShapeStep(const std::string& table_name, const std::vector<FieldDef>& defs) {
+  std::string step = "table " + VisibleQuoted(table_name) + " open, fields:";
+  for (const FieldDef& def : defs) {
+    step += ' ';
+    step += VisibleQuoted(def.name);
+    if (def.required) step += " (required)";
+    if (def.read_only) step += " (read-only)";
+    if (!def.unsuitable.empty()) step += " (cannot hold a GUID: " + def.unsuitable + ")";
+  }
+  return defs.empty() ? step + " none" : step;
+}
+
+}  // namespace
+
 bool TField::IsNull() const { return table_->OpenCursor().Read(index_).blank; }
 
 bool TField::GetData(Binary16* guid) const {
@@ -43,7 +61,7 @@ TTable::~TTable() {
 
 bool TTable::Exists() {
   if (!connection_) {
-    connection_ = ConnectDataSource(LookUpDataSource(database_name_), services_);
+    connection_ = ConnectDataSource(LookUpDataSource(database_name_, services_.prompts), services_);
   }
   return connection_->TableExists(table_name_);
 }
@@ -57,6 +75,7 @@ void TTable::Open() {
   for (std::size_t i = 0; i < defs.size(); ++i) {
     fields_.push_back(std::unique_ptr<TField>(new TField(this, i, defs[i])));
   }
+  TraceStep(services_.prompts, [&] { return ShapeStep(table_name_, defs); });
 }
 
 Cursor& TTable::OpenCursor() const {

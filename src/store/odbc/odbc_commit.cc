@@ -69,9 +69,14 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
     throw EWaitEnded(CommitNotAnswered(record, deadline));
   }
   statement.Check(result);
-  if (result != SQL_SUCCESS_WITH_INFO) return;
+  auto confirmed = [&] {
+    deadline.Trace([&] {
+      return "commit of " + std::string(record) + " answered (" + deadline.LeftText() + ")";
+    });
+  };
+  if (result != SQL_SUCCESS_WITH_INFO) return confirmed();
   std::string why = ServerWarnings(ReadDiagnostics(SQL_HANDLE_STMT, statement.get()));
-  if (why.empty()) return;  // a notice only: a cancel came too late to matter
+  if (why.empty()) return confirmed();  // a notice only: a cancel came too late to matter
   if (cancelled) throw EWaitEnded(NotConfirmed(record, deadline, why));
   throw EDBEngineError(why);
 }

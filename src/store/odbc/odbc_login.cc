@@ -67,9 +67,14 @@ std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string&
       "the connection");
   if (SQL_SUCCEEDED(result)) {
     link.MarkConnected();
+    deadline.Trace([] { return "the driver connected"; });
     return std::nullopt;
   }
-  return ReadDiagnostics(SQL_HANDLE_DBC, link.get());
+  std::vector<Diagnostic> refused = ReadDiagnostics(SQL_HANDLE_DBC, link.get());
+  // The driver's own words: they name the user and the server, never the
+  // password, which the connection string alone holds.
+  deadline.Trace([&] { return "the driver refused: " + DiagnosticText(refused); });
+  return refused;
 }
 
 // Connects `link`, again after a pause while a server that answered refuses

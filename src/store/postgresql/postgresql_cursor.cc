@@ -287,6 +287,13 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
   std::string why = warnings.text();
   if (waited_too_long) throw EWaitEnded(NotConfirmed(record, deadline(), why));
   if (!why.empty()) throw EDBEngineError(why);
+  deadline().Trace([&] {
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline::Clock::now() - start);
+    return "commit of " + std::string(record) + " confirmed after " + std::to_string(took.count()) +
+           " ms, with every synchronous standby the server waits for (" + deadline().LeftText() +
+           ")";
+  });
 }
 
 // Drops the write after a failure, where the connection can still take it.

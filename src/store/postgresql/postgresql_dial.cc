@@ -88,8 +88,30 @@ bool AwaitTold(PGconn* connection, PostgresPollingStatusType wanted, Clock::time
   return AwaitSocket(PQsocket(connection), wanted, until);
 }
 
-Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
-                const Deadline& deadline) {
+// The host and port of a connection, as the trace names them.
+std::string HostOf(PGconn* connection) {
+  const char* host = PQhost(connection);
+  const char* port = PQport(connection);
+  return std::string("host ") + (host ? host : "") + ", port " + (port ? port : "");
+}
+
+// What a host answered, as the trace tells it: the kind of server that
+// opened the session, or why none did.
+std::string HostAnswer(PGconn* connection, const Dialled& dialled) {
+  const std::string host = HostOf(connection);
+  if (PQstatus(connection) == CONNECTION_OK) {
+    const char* standby = PQparameterStatus(connection, "in_hot_standby");
+    if (standby == nullptr) return host + ": open";
+    return host + (std::strcmp(standby, "on") == 0 ? ": open, a standby" : ": open, the primary");
+  }
+  if (PQconnectionNeedsPassword(connection)) return host + ": asks for a password";
+  const std::string why = WithoutCodes(dialled.message);
+  if (why.find("timeout expired") != std::string::npos) return host + ": silent: " + why;
+  return host + (dialled.answered ? ": answered, refused: " : ": refused: ") + why;
+}
+
+Dialled DialHost(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
+                 const Deadline& deadline) {
   Dialled dialled;
   dialled.connection.reset(PQconnectStartParams(keywords.data(), values.data(), 1));
   PGconn* connection = dialled.connection.get();
@@ -106,6 +128,7 @@ Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<cons
     const Clock::time_point until = Earlier(deadline.at(), start, host_timeout);
     if (!AwaitTold(connection, polling, start, until, deadline)) {
       if (until == deadline.at()) {
+        deadline.Trace([&] { return HostOf(connection) + ": no answer before the deadline"; });
         throw DeadlinePassed("Cannot connect to the database server within " +
                              deadline.LimitText() + ": no answer from " + Endpoint(connection));
       }
@@ -119,6 +142,13 @@ Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<cons
   }
   PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
   if (polling != PGRES_POLLING_OK) dialled.message = PQerrorMessage(connection);
+  return dialled;
+}
+
+Dialled DialOne(const std::vector<const char*>& keywords, const std::vector<const char*>& values,
+                const Deadline& deadline) {
+  Dialled dialled = DialHost(keywords, values, deadline);
+  deadline.Trace([&] { return HostAnswer(dialled.connection.get(), dialled); });
   return dialled;
 }
 
