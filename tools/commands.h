@@ -7,10 +7,15 @@
 
 namespace orvantis::tool {
 
+// `add`'s flag that lets it replace a definition that differs.
+inline constexpr const char* kReplaceOption = "replace";
+
 int List(const CommandLine& line);
 int Show(const CommandLine& line);
 int Add(const CommandLine& line);
 int Remove(const CommandLine& line);
 int CreateTable(const CommandLine& line);
+int Set(const CommandLine& line);
+int Unset(const CommandLine& line);
 
 }  // namespace orvantis::tool
