@@ -411,7 +411,11 @@ TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
   EXPECT_EQ(create.out,
             "Created the empty GUID table scid in schema public of data source "
             "'Orvantis'\n");
-  EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
+  RunResult again = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "The GUID table scid is already there in schema public of data source 'Orvantis', "
+            "of the shape that create-table makes; it is left as it is\n");
 
   RunResult first = sandbox.RunGuid("");
   std::string guid = ShownGuid(first);

@@ -18,19 +18,18 @@ std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\
 // A table that is there already: left as it is where it has the shape that
 // this function makes, so that set-up can run again; refused with what
 // differs otherwise.
-std::string ExistingTable(PGconn* connection, const TableShape& shape, const DataSource& source,
-                          const Deadline& deadline) {
+std::string ExistingTable(PGconn* connection, const TableShape& shape, const std::string& table,
+                          const DataSource& source, const Deadline& deadline) {
   bool slot_is_key =
       shape.order_by == " ORDER BY " + QuoteIdentifier(connection, std::string(kSlotColumn));
   std::string difference = GuardedShapeDifference(shape.fields, slot_is_key);
   if (!difference.empty()) {
-    throw EDBEngineError("Data source '" + source.name + "' already has a table " +
-                         shape.quoted_name + " of another shape: " + difference);
+    throw EDBEngineError("Data source '" + source.name + "' already has a table " + table +
+                         " of another shape: " + difference);
   }
   ResultHandle schema = Execute(connection, deadline, "SELECT current_schema()");
-  return AlreadyThere(shape.quoted_name, std::string(" in schema ") +
-                                             PQgetvalue(schema.get(), 0, 0) + " of data source '" +
-                                             source.name + "'");
+  return AlreadyThere(table, std::string(" in schema ") + PQgetvalue(schema.get(), 0, 0) +
+                                 " of data source '" + source.name + "'");
 }
 
 }  // namespace
@@ -44,7 +43,7 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   ConnectionHandle connection = Connect(source, services, deadline);
   std::string table = ServerTableName(std::string(kGuidTableFile));
   if (TableShape shape = DescribeTable(connection.get(), deadline, table); shape.present) {
-    return ExistingTable(connection.get(), shape, source, deadline);
+    return ExistingTable(connection.get(), shape, table, source, deadline);
   }
   Execute(connection.get(), deadline,
           "CREATE TABLE " + QuoteIdentifier(connection.get(), table) + " (" + Quoted(kGuidField) +
