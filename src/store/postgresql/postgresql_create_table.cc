@@ -13,7 +13,13 @@ namespace orvantis::postgresql {
 namespace {
 
 // A column name of the GUID table in double quotes, as its mixed case needs.
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// Built by appends: GCC 12 misreads "\"" + name + "\"" here as an overlapping
+// copy (-Wrestrict).
+std::string Quoted(std::string_view name) {
+  std::string quoted = "\"";
+  quoted.append(name).push_back('"');
+  return quoted;
+}
 
 // A table that is there already: left as it is where it has the shape that
 // this function makes, so that set-up can run again; refused with what
