@@ -133,7 +133,9 @@ TEST(DataSourceToolTest, RefusesWhatItCannotDo) {
   };
   const Case cases[] = {
       {{"add", "Orvantis", "--dir", "/"},
-       "Data source 'Orvantis' is already defined in " + sandbox.DataSourceFile()},
+       "Data source 'Orvantis' is already defined in " + sandbox.DataSourceFile() +
+           " otherwise: the path is " + sandbox.DataDir() +
+           " there, / here (--replace replaces it)"},
       {{"add", "New", "--dir", sandbox.dir() / "missing"},
        "The folder " + sandbox.dir() / "missing" + " does not exist (--create makes it)"},
       {{"add", "New", "--dir", sandbox.DataSourceFile()},
@@ -238,8 +240,12 @@ TEST(DataSourceToolTest, EveryCommandReadsAFileThatStartsWithAByteOrderMark) {
   RunResult list = sandbox.RunDataSourceTool({"list"});
   EXPECT_EQ(list.out, "First\tSTANDARD\t/\t" + sandbox.DataSourceFile() + "\n");
   RunResult add = sandbox.RunDataSourceTool({"add", "first", "--dir", "/"});
-  EXPECT_EQ(add.err, "orvantis-datasource: Data source 'First' is already defined in " +
-                         sandbox.DataSourceFile() + "\n");
+  EXPECT_EQ(add.out, "Data source 'First' is already defined in " + sandbox.DataSourceFile() +
+                         ", the same\n");
+  RunResult set = sandbox.RunDataSourceTool({"set", "first", "path=/tmp"});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_EQ(ReadFile(sandbox.DataSourceFile()),
+            "\xEF\xBB\xBF[First]\ntype = STANDARD\npath = /tmp\n");
   RunResult remove = sandbox.RunDataSourceTool({"remove", "first"});
   EXPECT_EQ(remove.exit_code, 0) << remove.err;
   EXPECT_EQ(sandbox.RunDataSourceTool({"list"}).out, "");

@@ -259,8 +259,13 @@ TEST_P(OdbcDriverTest, TheDataSourceToolSetsUpAnOdbcTable) {
   RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
   ASSERT_EQ(create.exit_code, 0) << create.err;
   EXPECT_EQ(create.out.rfind("Created the empty GUID table scid (Data ", 0), 0u) << create.out;
-  EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
+  // Run again, the table is described: MariaDB shows it to a user who may read it.
   if (GetParam() == OdbcDriver::kMariadb) target->Grant("SELECT, INSERT");
+  RunResult again = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out.rfind("The GUID table scid is already there in data source 'Orvantis'", 0),
+            0u)
+      << again.out;
 
   RunResult first = target->RunGuid();
   std::string guid = ShownGuid(first);

@@ -417,6 +417,41 @@ TEST(PostgresqlTest, LibpqIsLoadedOnlyForAServer) {
   EXPECT_NE(run.err.find("libpq.so"), std::string::npos);
 }
 
+// A table that is there already with another shape than create-table's:
+// refused with what differs, and left as it was.
+struct ServerShapeCase {
+  const char* name;
+  const char* table;
+  const char* difference;
+};
+
+class PostgresqlShapeTest : public ::testing::TestWithParam<ServerShapeCase> {};
+
+TEST_P(PostgresqlShapeTest, CreateTableRefusesATableOfAnotherShape) {
+  TestDatabase db;
+  db.Execute(GetParam().table);
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword);
+  RunResult create = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  EXPECT_EQ(create.exit_code, 1);
+  EXPECT_EQ(create.err,
+            std::string("orvantis-datasource: Data source 'Orvantis' already has a table scid of "
+                        "another shape: ") +
+                GetParam().difference + "\n");
+  EXPECT_EQ(create.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PostgresqlShapeTest,
+    ::testing::Values(
+        ServerShapeCase{"DataOfText", "CREATE TABLE scid (\"Data\" text, \"Slot\" int PRIMARY KEY)",
+                        "its field Data cannot hold 16 bytes: its type is text, not bytea"},
+        ServerShapeCase{"NoData", "CREATE TABLE scid (other bytea, \"Slot\" int PRIMARY KEY)",
+                        "it has no field Data"},
+        ServerShapeCase{"NoKey", "CREATE TABLE scid (\"Data\" bytea)",
+                        "it has no key Slot that admits one record"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
   TestDatabase db;
   db.Execute(std::string("GRANT CREATE ON SCHEMA public TO ") + kUser);
@@ -439,7 +474,11 @@ TEST(PostgresqlTest, TheDataSourceToolSetsUpAServerTable) {
   EXPECT_EQ(create.out,
             "Created the empty GUID table scid in schema public of data source "
             "'Orvantis'\n");
-  EXPECT_EQ(sandbox.RunDataSourceTool({"create-table", "Orvantis"}).exit_code, 1);
+  RunResult again = sandbox.RunDataSourceTool({"create-table", "Orvantis"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "The GUID table scid is already there in schema public of data source 'Orvantis', "
+            "of the shape that create-table makes; it is left as it is\n");
 
   RunResult first = sandbox.RunGuid("");
   std::string guid = ShownGuid(first);

@@ -201,10 +201,10 @@ TEST(WineDataSourceToolTest, SetsUpAnOdbcDataSource) {
   EXPECT_EQ(create.exit_code, 0) << create.err;
   EXPECT_EQ(create.out.rfind("Created the empty GUID table scid (Data ", 0), 0u) << create.out;
   RunResult again = RunTool(sandbox, {"create-table", "Orvantis"});
-  EXPECT_EQ(again.exit_code, 1);
-  EXPECT_EQ(again.err.rfind("orvantis-datasource: Data source 'Orvantis' already has a table scid"),
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(again.out.rfind("The GUID table scid is already there in data source 'Orvantis'", 0),
             0u)
-      << again.err;
+      << again.out;
 
   RunResult run = RunProgram(UnderWine(sandbox.GuidRun(""), "orvantis-guid"));
   ASSERT_EQ(run.exit_code, 0) << run.out;

@@ -22,7 +22,8 @@ struct OptionSpec {
 // command's spec.
 const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = [] {
-    std::vector<OptionSpec> all = {{"help", false}, {"version", false}, {"json", false}};
+    std::vector<OptionSpec> all = {{"help", false}, {"version", false}, {"json", false},
+                                   {"file", true},  {"system", false},  {"replace", false}};
     for (AddOptionName& option : AddOptionNames()) {
       all.push_back({std::move(option.name), option.takes_value});
     }

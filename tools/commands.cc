@@ -4,14 +4,14 @@
 #include <ctype.h>
 
 #include <iostream>
-#include <set>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "dialogue/program_services.h"
 #include "identifier/guid.h"
 #include "runtime/code_page.h"
-#include "runtime/replace_file.h"
 #include "runtime/try_finally.h"
 #include "store/connect.h"
 #include "store/data_source.h"
@@ -23,23 +23,12 @@
 #include "tools/json.h"
 #include "tools/kind_options.h"
 #include "tools/new_source.h"
+#include "tools/same_definition.h"
+#include "tools/target_file.h"
 
 namespace orvantis::tool {
 
 namespace {
-
-// The whole text of the file that this tool writes; empty when it is not there.
-// Rewritten as the program's text: a file in the ANSI code page becomes UTF-8
-// as a whole, never a mixture of both.
-std::string ReadWritableFile(const std::string& file) {
-  return ReadDataSourceText({file, false}).value_or("");
-}
-
-void WriteWritableFile(const std::string& file, const std::string& text) {
-  // The user's configuration folder is private to the user when it is made.
-  if (std::string folder = DirectoryPart(file); !folder.empty()) MakeDirectories(folder, 0700);
-  ReplaceFileContents(file, text);
-}
 
 // "a, b, c and d".
 std::string Enumeration(const std::vector<std::string>& items, const std::string& last_joint) {
@@ -96,7 +85,8 @@ NewSource SourceOf(const KindOption& chosen, const std::string& name, const Comm
       source.Set(setting->key, line.Value(setting->key));
   }
   CheckSettingsToKeep(source);
-  NewSource added = {{"type = " + source.type}, option.shown + source.Setting(option.setting)};
+  NewSource added = {
+      source, {"type = " + source.type}, option.shown + source.Setting(option.setting)};
   for (const DataSourceSetting& setting : source.settings) {
     CheckValue(setting.key, setting.value);
     added.settings.push_back(setting.key + " = " + setting.value);
@@ -204,29 +194,58 @@ std::string ShowJson(const DataSource& source, const TableContent& content) {
       .Text();
 }
 
+// The definition of `name` in `file` alone.
+std::optional<DataSource> DefinedIn(const std::string& file, const std::string& name) {
+  for (DataSource& source : ReadDataSourceFile({file, false})) {
+    if (SameName(source.name, name)) return source;
+  }
+  return std::nullopt;
+}
+
+// `text` with the section of `defined` made `added`, one setting at a time,
+// so that its comments stay and so does its deadline where the new kind takes
+// one.
+std::string Replaced(std::string text, const DataSource& defined, const DataSource& added) {
+  auto edit = [&](const std::string& key, const std::optional<std::string>& value) {
+    text = WithSetting(text, defined.name, key, value).value_or(text);
+  };
+  edit("type", added.type);
+  for (const DataSourceSetting& setting : defined.settings) {
+    if (!added.Has(setting.key)) edit(setting.key, std::nullopt);
+  }
+  for (const DataSourceSetting& setting : added.settings) edit(setting.key, setting.value);
+  const DataSourceKind* kind = FindDataSourceKind(added.type);
+  if (kind != nullptr && kind->folder) edit("deadline", std::nullopt);
+  return text;
+}
+
 }  // namespace
 
 int List(const CommandLine& line) {
-  std::set<std::string> seen;
+  std::map<std::string, std::string> winners;  // by name in lower case: the file that defines it
   std::vector<std::string> listed;
   for (const DataSourceFile& file : DataSourceFiles()) {
     for (const DataSource& source : ReadDataSourceFile(file)) {
       std::string key = source.name;
       for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-      if (!seen.insert(key).second) continue;  // the first file that defines it wins
+      auto [winner, first] = winners.emplace(key, source.defined_in);
       const DataSourceKind* kind = FindDataSourceKind(source.type);
       std::string where = kind != nullptr ? WhereText(*kind, source) : "";
       if (line.Has(kJsonOption)) {
-        listed.push_back(JsonObject()
-                             .Add("name", source.name)
-                             .Add("type", source.type)
-                             .Add("where", where)
-                             .Add("defined_in", source.defined_in)
-                             .Text());
+        JsonObject object;
+        object.Add("name", source.name)
+            .Add("type", source.type)
+            .Add("where", where)
+            .Add("defined_in", source.defined_in);
+        if (!first) object.Add("hidden_by", winner->second);
+        listed.push_back(object.Text());
         continue;
       }
-      std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in
-                << "\n";
+      std::cout << source.name << "\t" << source.type << "\t" << where << "\t" << source.defined_in;
+      // The first file that defines a name wins; a later definition is shown
+      // so that an administrator sees why it has no effect.
+      if (!first) std::cout << "\thidden by " << winner->second;
+      std::cout << "\n";
     }
   }
   if (line.Has(kJsonOption)) std::cout << JsonArray(listed) << "\n";
@@ -238,25 +257,39 @@ int Add(const CommandLine& line) {
   if (name.empty() || name.find_first_of("[]\r\n;#=") != std::string::npos) {
     throw UsageError("not a data source name: '" + name + "'");
   }
-  std::string file = WritableDataSourceFile();
-  for (const DataSource& source : ReadDataSourceFile({file, false})) {
-    if (SameName(source.name, name)) {
-      throw Exception("Data source '" + source.name + "' is already defined in " + file);
-    }
-  }
+  FileToChange file = ChosenFile(line);
+  std::optional<DataSource> defined = DefinedIn(file.path, name);
   NewSource added = NewSettings(name, line);
-  WriteWritableFile(file, WithSection(ReadWritableFile(file), name, added.settings));
-  std::cout << "Added data source '" << name << "' (" << added.shown << ") to " << file << "\n";
+  std::string text = ReadFileToChange(file.path);
+  if (!defined) {
+    WriteFileToChange(file, WithSection(text, name, added.settings));
+    std::cout << "Added data source '" << name << "' (" << added.shown << ") to " << file.path
+              << "\n";
+    return 0;
+  }
+  std::string difference = DefinitionDifference(*defined, added.source);
+  const std::string already =
+      "Data source '" + defined->name + "' is already defined in " + file.path;
+  if (difference.empty()) {
+    std::cout << already << ", the same\n";
+    return 0;
+  }
+  if (!line.Has(kReplaceOption)) {
+    throw Exception(already + " otherwise: " + difference + " (--replace replaces it)");
+  }
+  WriteFileToChange(file, Replaced(text, *defined, added.source));
+  std::cout << "Replaced data source '" << defined->name << "' (" << added.shown << ") in "
+            << file.path << "\n";
   return 0;
 }
 
 int Remove(const CommandLine& line) {
   const std::string& name = line.operands[0];
-  std::string file = WritableDataSourceFile();
-  std::optional<std::string> kept = WithoutSection(ReadWritableFile(file), name);
-  if (!kept) throw Exception("Data source '" + name + "' is not defined in " + file);
-  WriteWritableFile(file, *kept);
-  std::cout << "Removed data source '" << name << "' from " << file << "\n";
+  FileToChange file = ChosenFile(line);
+  std::optional<std::string> kept = WithoutSection(ReadFileToChange(file.path), name);
+  if (!kept) throw Exception("Data source '" + name + "' is not defined in " + file.path);
+  WriteFileToChange(file, *kept);
+  std::cout << "Removed data source '" << name << "' from " << file.path << "\n";
   return 0;
 }
 

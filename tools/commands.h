@@ -7,6 +7,9 @@
 
 namespace orvantis::tool {
 
+// `add`'s flag that lets it replace a definition that differs.
+inline constexpr const char* kReplaceOption = "replace";
+
 int List(const CommandLine& line);
 int Show(const CommandLine& line);
 int Add(const CommandLine& line);
@@ -16,5 +19,8 @@ int Check(const CommandLine& line);
 
 // list, show and check: the answer as one JSON document.
 inline constexpr const char* kJsonOption = "json";
+
+int Set(const CommandLine& line);
+int Unset(const CommandLine& line);
 
 }  // namespace orvantis::tool

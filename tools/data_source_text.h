@@ -23,4 +23,13 @@ std::string WithSection(const std::string& text, const std::string& name,
 // lines; nothing when the text has no such section.
 std::optional<std::string> WithoutSection(const std::string& text, const std::string& name);
 
+// `text` with the setting `key` of section [name] given `value` ("key =
+// value" in the place of the line that set it, else after the section's last
+// setting), or, without a value, with that line removed. The key is matched
+// without regard to case; every other line stays byte for byte. Nothing when
+// the text has no section [name].
+std::optional<std::string> WithSetting(const std::string& text, const std::string& name,
+                                       const std::string& key,
+                                       const std::optional<std::string>& value);
+
 }  // namespace orvantis::tool

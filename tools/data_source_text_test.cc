@@ -38,5 +38,29 @@ TEST(DataSourceTextTest, RemovesOneSectionAndKeepsTheRestByteForByte) {
   EXPECT_FALSE(WithoutSection("", "A"));
 }
 
+// One line changes; comments, blank lines, a byte-order mark, other sections
+// and line ends stay as they were.
+TEST(DataSourceTextTest, ChangesOneSettingInPlace) {
+  const std::string text = "\xEF\xBB\xBF[A] ; first\r\nType = X\r\n; note\r\n\r\n[B]\r\nk = 1";
+  const struct {
+    std::string section, key;
+    std::optional<std::string> value;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"a", "type", "Y", "\xEF\xBB\xBF[A] ; first\r\ntype = Y\r\n; note\r\n\r\n[B]\r\nk = 1"},
+      {"A", "user", "u",
+       "\xEF\xBB\xBF[A] ; first\r\nType = X\r\nuser = u\r\n; note\r\n\r\n[B]\r\nk = 1"},
+      {"A", "type", std::nullopt, "\xEF\xBB\xBF[A] ; first\r\n; note\r\n\r\n[B]\r\nk = 1"},
+      {"A", "user", std::nullopt, text},
+      {"B", "k", "2", "\xEF\xBB\xBF[A] ; first\r\nType = X\r\n; note\r\n\r\n[B]\r\nk = 2"},
+      {"B", "m", "3",
+       "\xEF\xBB\xBF[A] ; first\r\nType = X\r\n; note\r\n\r\n[B]\r\nk = 1\r\nm = 3\r\n"},
+      {"C", "k", "1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithSetting(text, c.section, c.key, c.value), c.after) << c.section << c.key;
+  }
+}
+
 }  // namespace
 }  // namespace orvantis::tool

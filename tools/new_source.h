@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "store/data_source.h"
+
 namespace orvantis::tool {
 
 struct NewSource {
+  DataSource source;                  // as the file will give it back
   std::vector<std::string> settings;  // "key = value"
   std::string shown;                  // what the confirmation says it is
 };

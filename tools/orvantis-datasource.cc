@@ -13,6 +13,7 @@
 #include "tools/commands.h"
 #include "tools/kind_options.h"
 #include "tools/system_text.h"
+#include "tools/target_file.h"
 #include "tools/usage.h"
 
 namespace orvantis::tool {
@@ -25,9 +26,13 @@ struct Command {
   int (*run)(const CommandLine&);
 };
 
+// The options of the commands that change a data-source file: which file.
+const std::vector<std::string> kFileOptions = {kFileOption, kSystemOption};
+
 // `add` takes each option that names a kind, and those that go with them.
 std::vector<std::string> AddOptions() {
-  std::vector<std::string> options;
+  std::vector<std::string> options = kFileOptions;
+  options.push_back(kReplaceOption);
   for (const AddOptionName& option : AddOptionNames()) options.push_back(option.name);
   return options;
 }
@@ -36,7 +41,9 @@ const Command kCommands[] = {
     {{"list", {}, {kJsonOption}}, List},
     {{"show", {"NAME"}, {kJsonOption}}, Show},
     {{"add", {"NAME"}, AddOptions()}, Add},
-    {{"remove", {"NAME"}, {}}, Remove},
+    {{"remove", {"NAME"}, kFileOptions}, Remove},
+    {{"set", {"NAME", "KEY=VALUE"}, kFileOptions}, Set},
+    {{"unset", {"NAME", "KEY"}, kFileOptions}, Unset},
     {{"create-table", {"NAME"}, {}}, CreateTable},
     {{"check", {"NAME"}, {kJsonOption}}, Check},
 };

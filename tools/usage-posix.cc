@@ -12,9 +12,10 @@ const SystemHelp& ThisSystemHelp() {
       std::string("Data sources are read from $ORVANTIS_DATASOURCES when it is set, else from\n"
                   "${XDG_CONFIG_HOME:-~/.config}/orvantis/datasources.ini, then\n") +
           kSystemDataSourceFile +
-          ".\n"
+          " (in $ORVANTIS_SYSCONFDIR\nwhen it is set).\n"
           "The first file that defines a name wins. This tool writes to\n"
-          "$ORVANTIS_DATASOURCES when it is set, else to the user's file.\n",
+          "$ORVANTIS_DATASOURCES when it is set, else to the user's file;\n"
+          "--file and --system choose another.\n",
       "Full documentation: man orvantis-datasource\n",
   };
   return help;

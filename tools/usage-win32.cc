@@ -14,7 +14,7 @@ const SystemHelp& ThisSystemHelp() {
       "%APPDATA%\\Orvantis\\datasources.ini, then\n"
       "%PROGRAMDATA%\\Orvantis\\datasources.ini. The first file that defines a name\n"
       "wins. This tool writes to %ORVANTIS_DATASOURCES% when it is set, else to the\n"
-      "user's file.\n",
+      "user's file; --file and --system choose another.\n",
       "Full documentation: README.md in the package\n",
   };
   return help;

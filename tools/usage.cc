@@ -105,6 +105,12 @@ std::string AddOptionHelps() {
   return text;
 }
 
+// The options that choose the file that a command changes.
+std::string FileHelps() {
+  return OptionHelp("file=FILE", "change FILE instead of the file that this tool writes") +
+         OptionHelp("system", "change the system's data-source file");
+}
+
 const std::map<std::string, std::string>& CommandHelps() {
   const SystemHelp& system = ThisSystemHelp();
   static const std::map<std::string, std::string> helps = {
@@ -132,17 +138,33 @@ const std::map<std::string, std::string>& CommandHelps() {
        "shows the null GUID (no table, a blank value); 4 if the data source cannot\n"
        "be reached now; 5 if a run fails on the table (its shape, a write refused).\n"},
       {"add", AddUsages() +
-                  "Add data source NAME to the file that this tool writes.\n"
+                  "Add data source NAME to the file that this tool writes. A definition that\n"
+                  "is there already and the same is left as it is; one that differs is\n"
+                  "refused unless --replace is given.\n"
                   "\n" +
-                  AddOptionHelps()},
-      {"remove",
-       "Usage: orvantis-datasource remove NAME\n"
-       "Remove data source NAME from the file that this tool writes.\n"},
+                  AddOptionHelps() + OptionHelp("replace", "replace a definition that differs") +
+                  FileHelps()},
+      {"remove", std::string("Usage: orvantis-datasource remove NAME [--file FILE | --system]\n"
+                             "Remove data source NAME from the file that this tool writes.\n\n") +
+                     FileHelps()},
+      {"set",
+       std::string("Usage: orvantis-datasource set NAME KEY=VALUE [--file FILE | --system]\n"
+                   "Give setting KEY of data source NAME the value VALUE: where its data is,\n"
+                   "the user, or a server's deadline in seconds. The value is checked as the\n"
+                   "program reads the file; the rest of the file stays as it is.\n\n") +
+           FileHelps()},
+      {"unset",
+       std::string(
+           "Usage: orvantis-datasource unset NAME KEY [--file FILE | --system]\n"
+           "Remove setting KEY of data source NAME (nothing to do when it is not set).\n\n") +
+           FileHelps()},
       {"create-table",
        std::string(
            "Usage: orvantis-datasource create-table NAME\n"
            "Create an empty GUID table in data source NAME: the SQLite table file scid.db\n") +
-           system.create_table_servers},
+           system.create_table_servers +
+           "A table that is there already with the shape that this command makes is left\n"
+           "as it is (exit status 0); one of another shape is refused with what differs.\n"},
   };
   return helps;
 }
@@ -160,11 +182,16 @@ std::string ToolHelp() {
              "  show NAME            show a data source's settings and its GUID table\n") +
          AddSummaries() +
          "  remove NAME          remove a data source\n"
+         "  set NAME KEY=VALUE   change one setting of a data source\n"
+         "  unset NAME KEY       remove one setting of a data source\n"
          "  create-table NAME    create an empty GUID table in a data source\n"
          "  check NAME           check every step that a run takes, writing nothing\n"
          "\n"
          "Options go before or after the command's words, as --opt=value or\n"
          "--opt value; '--' ends them.\n"
+         "      --file=FILE      add, remove, set, unset: change FILE\n"
+         "      --system         add, remove, set, unset: change the system's file\n"
+         "      --replace        add: replace a definition that differs\n"
          "      --help           display this help and exit\n"
          "      --version        output version information and exit\n"
          "Run 'orvantis-datasource COMMAND --help' for a command's options.\n"

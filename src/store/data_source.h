@@ -56,6 +56,10 @@ std::optional<std::string> SectionHeaderName(std::string_view line, bool first_l
 // ${XDG_CONFIG_HOME:-~/.config}/orvantis/ and /etc/orvantis/ on POSIX,
 // %APPDATA%\Orvantis\ and %PROGRAMDATA%\Orvantis\ on Windows.
 std::vector<std::string> DefaultDataSourceFiles();
+// The system's file, the last of DefaultDataSourceFiles: on POSIX in the
+// folder $ORVANTIS_SYSCONFDIR where it is set, else in the installation's
+// SYSCONFDIR/orvantis; "" where the system gives no place.
+std::string SystemDataSourceFile();
 // The file that $ORVANTIS_DATASOURCES names; "" when it is not set.
 std::string NamedDataSourceFile();
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <stdlib.h>
+#include <string.h>
 
 #include <optional>
 
@@ -25,8 +26,17 @@ std::vector<std::string> DefaultDataSourceFiles() {
   } else if (std::optional<std::string> home = HomeFolder()) {
     files.push_back(*home + (home->back() == '/' ? "" : "/") + ".config/orvantis/datasources.ini");
   }
-  files.push_back(kSystemDataSourceFile);
+  files.push_back(SystemDataSourceFile());
   return files;
+}
+
+// As PGSYSCONFDIR and ODBCSYSINI do for their peers: a folder named by the
+// environment stands in for the installation's, so that a test or a second
+// installation has a system's file of its own.
+std::string SystemDataSourceFile() {
+  const char* folder = getenv("ORVANTIS_SYSCONFDIR");
+  if (folder == nullptr || folder[0] == '\0') return kSystemDataSourceFile;
+  return std::string(folder) + (folder[strlen(folder) - 1] == '/' ? "" : "/") + "datasources.ini";
 }
 
 }  // namespace orvantis

@@ -26,6 +26,8 @@ std::string FileIn(const wchar_t* folder_variable) {
 
 std::string NamedDataSourceFile() { return Variable(L"ORVANTIS_DATASOURCES"); }
 
+std::string SystemDataSourceFile() { return FileIn(L"PROGRAMDATA"); }
+
 // The user's roaming settings, then the machine's: where the system keeps
 // each program's settings for a user and for everyone.
 std::vector<std::string> DefaultDataSourceFiles() {

@@ -7,6 +7,7 @@
 #include "store/data_source_kinds.h"
 #include "store/engine_import.h"
 #include "store/file_system.h"
+#include "store/guid_table.h"
 #include "store/table_file.h"
 
 namespace orvantis {
@@ -81,14 +82,17 @@ std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
 
 std::string CreateDirectoryTable(const DataSource& source, const EngineServices& services) {
   std::string dir = PathOf(source).empty() ? "." : PathOf(source);
-  if (std::optional<std::string> existing = FindTableFile(dir, "scid.db")) {
-    throw Exception("A table file already exists: " + *existing);
+  std::optional<std::string> existing = FindTableFile(dir, "scid.db");
+  // A table file of another engine is none that this tool makes or judges.
+  if (existing && IdentifyTableFile(*existing) != TableFileKind::kSqlite) {
+    throw Exception("A table file already exists: " + *existing +
+                    ", not a SQLite database; it is left as it is");
   }
   if (services.create_sqlite_file == nullptr) {
     throw EDBEngineError("This program cannot create SQLite table files");
   }
-  std::string path = JoinPath(dir, "scid.db");
-  services.create_sqlite_file(path);
+  std::string path = existing.value_or(JoinPath(dir, "scid.db"));
+  if (!services.create_sqlite_file(path)) return AlreadyThere(path, "");
   return "Created the empty GUID table " + path;
 }
 

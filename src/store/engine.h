@@ -73,8 +73,10 @@ class Cursor {
 struct EngineServices {
   TerminalPrompts* prompts = nullptr;
   std::unique_ptr<Cursor> (*open_sqlite_file)(const std::string& path) = nullptr;
-  // Makes a new table file of the GUID table (the administrator's tool).
-  void (*create_sqlite_file)(const std::string& path) = nullptr;
+  // Makes a new table file of the GUID table (the administrator's tool), or
+  // finds the one at `path` of that shape: true when it made one, false when
+  // it was there; a failure that says what differs otherwise.
+  bool (*create_sqlite_file)(const std::string& path) = nullptr;
   // The run's deadline, where the person or script that started it gave one:
   // it replaces the data source's own (table files have none).
   std::optional<std::chrono::milliseconds> deadline = std::nullopt;

@@ -7,6 +7,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "store/engine.h"
 
 namespace orvantis {
 
@@ -31,5 +34,15 @@ std::string TableStem(std::string_view file_name);
 // has a primary key already.
 std::string SlotColumnDefinition(const std::string& slot, const std::string& type,
                                  std::string_view key = "PRIMARY KEY");
+
+// What keeps a present table from the guarded shape, for the tool's
+// create-table, which leaves a table of that shape as it is: "it has no field
+// Data", "its field Data cannot hold 16 bytes: ...", "it has no key Slot that
+// admits one record", joined by "; ". Empty for that shape. `fields` as the
+// engine describes them; `slot_is_key` whether Slot is the table's key.
+std::string GuardedShapeDifference(const std::vector<FieldDef>& fields, bool slot_is_key);
+
+// The tool's words for a table of the guarded shape that is there already.
+std::string AlreadyThere(const std::string& table, const std::string& where);
 
 }  // namespace orvantis

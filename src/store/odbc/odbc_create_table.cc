@@ -48,8 +48,15 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   Dialect dialect = ReadDialect(link);
   if (dialect.query_timeout) link.LimitStatementsTo(deadline);
   const std::string table = ServerTableName(std::string(kGuidTableFile));
-  if (DescribeTable(link, dialect, table).present) {
-    throw EDBEngineError("Data source '" + source.name + "' already has a table " + table);
+  if (TableShape shape = DescribeTable(link, dialect, table); shape.present) {
+    bool slot_is_key =
+        shape.order_by == " ORDER BY " + QuoteName(dialect, std::string(kSlotColumn));
+    std::string difference = GuardedShapeDifference(shape.fields, slot_is_key);
+    if (!difference.empty()) {
+      throw EDBEngineError("Data source '" + source.name + "' already has a table " + shape.name +
+                           " of another shape: " + difference);
+    }
+    return AlreadyThere(shape.name, " in data source '" + source.name + "'");
   }
   // Data, then the key Slot, which every record takes by default as 1 and
   // which admits 1 only: a second record is refused by the key, whatever

@@ -13,10 +13,29 @@ namespace orvantis::postgresql {
 namespace {
 
 // A column name of the GUID table in double quotes, as its mixed case needs.
+// Built by appends: GCC 12 misreads "\"" + name + "\"" here as an overlapping
+// copy (-Wrestrict).
 std::string Quoted(std::string_view name) {
-  std::string quoted(1, '"');
+  std::string quoted = "\"";
   quoted.append(name).push_back('"');
   return quoted;
+}
+
+// A table that is there already: left as it is where it has the shape that
+// this function makes, so that set-up can run again; refused with what
+// differs otherwise.
+std::string ExistingTable(PGconn* connection, const TableShape& shape, const std::string& table,
+                          const DataSource& source, const Deadline& deadline) {
+  bool slot_is_key =
+      shape.order_by == " ORDER BY " + QuoteIdentifier(connection, std::string(kSlotColumn));
+  std::string difference = GuardedShapeDifference(shape.fields, slot_is_key);
+  if (!difference.empty()) {
+    throw EDBEngineError("Data source '" + source.name + "' already has a table " + table +
+                         " of another shape: " + difference);
+  }
+  ResultHandle schema = Execute(connection, deadline, "SELECT current_schema()");
+  return AlreadyThere(table, std::string(" in schema ") + PQgetvalue(schema.get(), 0, 0) +
+                                 " of data source '" + source.name + "'");
 }
 
 }  // namespace
@@ -29,8 +48,8 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   Deadline deadline(source.deadline);
   ConnectionHandle connection = Connect(source, services, deadline);
   std::string table = ServerTableName(std::string(kGuidTableFile));
-  if (DescribeTable(connection.get(), deadline, table).present) {
-    throw EDBEngineError("Data source '" + source.name + "' already has a table " + table);
+  if (TableShape shape = DescribeTable(connection.get(), deadline, table); shape.present) {
+    return ExistingTable(connection.get(), shape, table, source, deadline);
   }
   Execute(connection.get(), deadline,
           "CREATE TABLE " + QuoteIdentifier(connection.get(), table) + " (" + Quoted(kGuidField) +

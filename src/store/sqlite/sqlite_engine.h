@@ -12,8 +12,10 @@ namespace orvantis::sqlite {
 
 std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path);
 
-// Creates the table file `path` holding the empty GUID table; fails when it
-// cannot.
-void CreateSqliteTable(const std::string& path);
+// Creates the table file `path` holding the empty GUID table, and gives true;
+// gives false for a SQLite file there already that holds the table of that
+// shape; fails when it cannot, and for a table of another shape with what
+// differs.
+bool CreateSqliteTable(const std::string& path);
 
 }  // namespace orvantis::sqlite
