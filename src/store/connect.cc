@@ -77,9 +77,9 @@ DataSource LookUpDataSource(const std::string& name) {
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
-  if (!module) return ConnectDirectory(source, services);
   DataSource bounded = source;
   if (services.deadline) bounded.deadline = *services.deadline;
+  if (!module) return ConnectDirectory(bounded, services);
   return LoadEngine(*module).Connect(bounded, services);
 }
 

@@ -31,7 +31,9 @@ struct DataSource {
   std::string type;                         // upper case: a kind's (data_source_kinds.h)
   std::vector<DataSourceSetting> settings;  // in the order given
   std::string defined_in;                   // the file that defines it
-  // Server data sources: the bound of all of a run's waits for the server.
+  // The bound of all of a run's waits: for the server, or for another
+  // program's lock on a table file (kTableFileDeadline when a folder's data
+  // source does not give one).
   std::chrono::milliseconds deadline = kDefaultDeadline;
 
   // The value of the setting `key`; empty when it is not given.

@@ -43,7 +43,7 @@ std::string Deadline::LimitText() const {
 
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
   if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;
-  prompts_->ShowWait(what);
+  prompts_->ShowWait(waits_on_ + ": " + std::string(what));
   telling_ = true;
 }
 

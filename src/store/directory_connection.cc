@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/directory_connection.h"
 
+#include <chrono>
+
 #include "runtime/exception.h"
 #include "store/data_source_kinds.h"
 #include "store/engine_import.h"
@@ -13,8 +15,12 @@ namespace {
 
 class DirectoryConnection : public Connection {
  public:
-  DirectoryConnection(std::string directory, const EngineServices& services)
-      : directory_(std::move(directory)), services_(services) {}
+  // The table file's engine waits within the data source's deadline.
+  DirectoryConnection(std::string directory, const EngineServices& services,
+                      std::chrono::milliseconds deadline)
+      : directory_(std::move(directory)), services_(services) {
+    services_.deadline = deadline;
+  }
 
   // Present means a file, not a directory, of that name.
   bool TableExists(const std::string& table_name) override {
@@ -40,7 +46,7 @@ class DirectoryConnection : public Connection {
           throw EDBEngineError("Table file " + *path +
                                " is a SQLite database, which this program cannot open");
         }
-        return services_.open_sqlite_file(*path);
+        return services_.open_sqlite_file(*path, services_);
       case TableFileKind::kParadox:
         return LoadEngine(EngineModuleNamed("paradox")).OpenFile(*path, services_);
     }
@@ -65,7 +71,7 @@ std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
     throw EDBEngineError("Cannot reach the directory " + shown + " of data source '" + source.name +
                          "': " + why);
   }
-  return std::make_unique<DirectoryConnection>(PathOf(source), services);
+  return std::make_unique<DirectoryConnection>(PathOf(source), services, source.deadline);
 }
 
 std::string CreateDirectoryTable(const DataSource& source, const EngineServices& services) {
