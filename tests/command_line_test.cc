@@ -118,7 +118,8 @@ TEST(CommandLineTest, AnArgumentThatTheProgramDoesNotKnowIsRefusedBeforeAnything
 }
 
 // The options that the program knows, in any order and either form, run the
-// dialogue or print; a deadline on a folder of table files changes nothing.
+// dialogue or print; a table file that no other program holds is read and
+// written at once, whatever the deadline.
 TEST(CommandLineTest, TheOptionsThatTheProgramKnowsRun) {
   const struct {
     std::vector<std::string> args;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "paradox_tables.h"
+#include "past_deadline.h"
 #include "sandbox.h"
 #include "stored_guid_cases.h"
 
@@ -245,8 +246,8 @@ TEST(ParadoxWriteTest, AnEmptyTableWithALongTailIsWrittenWithoutReadingTheTail) 
   EXPECT_EQ(sandbox.RunGuid("").out, first.out);
 }
 
-// Another program's lock is waited for as long as SQLite waits for one, and
-// then reported.
+// Another program's lock is waited for until the deadline of a data source
+// of table files that gives none, 30 seconds, and then reported.
 TEST(ParadoxWriteTest, ATableLockedByAnotherProgramIsReportedAfterAWhile) {
   Sandbox sandbox;
   MakeParadoxTable(sandbox.TablePath(), Table(kDataOnly));
@@ -255,11 +256,16 @@ TEST(ParadoxWriteTest, ATableLockedByAnotherProgramIsReportedAfterAWhile) {
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   RunOptions options = sandbox.GuidRun("");
   options.timeout_seconds = 90;  // a hang guard
+  auto start = std::chrono::steady_clock::now();
   RunResult run = RunProgram(options);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   close(other);
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.out,
-            FailureDialogue("Table " + sandbox.TablePath() + " is locked by another program"));
+  EXPECT_GE(took, 29.9);
+  EXPECT_LE(took, 30 + kPastDeadline);
+  EXPECT_EQ(run.out, FailureDialogue("Table " + sandbox.TablePath() +
+                                     " is locked by another program, which did not release it "
+                                     "within the run's deadline of 30 seconds"));
 }
 
 // A table replaced by one of another layout between the open and the first

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "past_deadline.h"
 #include "sandbox.h"
 #include "stored_guid_cases.h"
 
@@ -433,18 +434,24 @@ TEST(StoredGuidTest, ALargeValueCostsNoMemory) {
   }
 }
 
-// A read that does not end (a view over an endless query) is ended.
+// A read that does not end (a view over an endless query) is ended at the
+// run's deadline.
 TEST(StoredGuidTest, AReadThatDoesNotEndIsEnded) {
   Sandbox sandbox;
   sandbox.MakeSqliteTable(
       "CREATE VIEW scid AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
       "SELECT NULL AS Data FROM r WHERE n < 0");
   RunOptions options = sandbox.GuidRun("");
+  options.argv.push_back("--deadline=1.5");
   options.timeout_seconds = 60;  // a hang guard
+  auto start = std::chrono::steady_clock::now();
   RunResult run = RunProgram(options);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.out, FailureDialogue("Cannot read table " + sandbox.TablePath() +
-                                     ": the read did not finish within 10 seconds"));
+  EXPECT_LE(took, 1.5 + kPastDeadline);
+  EXPECT_EQ(run.out,
+            FailureDialogue("Cannot read table " + sandbox.TablePath() +
+                            ": the read did not finish within the run's deadline of 1.5 seconds"));
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ void WaitLine::Show(std::string_view what) {
   std::string text = ClearedLine(shown_);
   shown_ = 0;
   if (!what.empty()) {
-    std::string line = "Waiting for the database server: ";
-    // A server's message may hold control bytes: they must not move the
+    std::string line = "Waiting for ";
+    // A server's message or a file's name may hold control bytes: they must not move the
     // cursor or change the screen.
     line += VisibleText(what.substr(0, what.find_first_of("\r\n")));
     std::size_t columns = terminal_.Columns();

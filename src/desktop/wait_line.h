@@ -40,8 +40,8 @@ class ErrorTerminal {
 
 class WaitLine {
  public:
-  // Shows "Waiting for the database server: WHAT" (its first line), or clears
-  // the line when `what` is empty.
+  // Shows "Waiting for WHAT" (its first line; WHAT names the server or the
+  // file first), or clears the line when `what` is empty.
   void Show(std::string_view what);
 
  private:

@@ -27,7 +27,7 @@ extern "C" {
 
 /* Raised whenever a table below changes its shape or meaning; every table
  * carries it, and a module whose build id differs is refused anyway. */
-enum { ORV_INTERFACE_VERSION = 7 };
+enum { ORV_INTERFACE_VERSION = 8 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -86,7 +86,7 @@ typedef struct OrvDataSource {
   const OrvSetting* settings;
   size_t setting_count;
   const char* defined_in;
-  int64_t deadline_ms; /* server data sources: the bound of a run's waits */
+  int64_t deadline_ms; /* the bound of a run's waits */
 } OrvDataSource;
 
 /* The strings stay valid as long as the cursor. */
@@ -136,14 +136,15 @@ struct OrvConnection {
   const OrvConnectionMethods* methods;
 };
 
-/* A server engine connects; a file engine opens a table file. The one it
+/* A server engine connects; a file engine opens a table file, whose waits
+ * (another program's lock) end within `deadline_ms` of the call. The one it
  * does not offer is NULL. The prompts table outlives every object made. */
 typedef struct OrvEngineMethods {
   int version;
   OrvStatus (*connect)(const OrvDataSource* source, const OrvPrompts* prompts,
                        OrvConnection** connection, OrvFailure* failure);
-  OrvStatus (*open_file)(const char* path, const OrvPrompts* prompts, OrvCursor** cursor,
-                         OrvFailure* failure);
+  OrvStatus (*open_file)(const char* path, int64_t deadline_ms, const OrvPrompts* prompts,
+                         OrvCursor** cursor, OrvFailure* failure);
   /* An engine with named data sources of its platform (ODBC's DSNs): whether
    * it knows `name` (without regard to case), with its own spelling in
    * `spelled` (NUL-terminated, cut to `capacity`). NULL where it has none. */

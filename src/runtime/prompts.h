@@ -25,10 +25,12 @@ class TerminalPrompts {
   // the user cancelled. `again` is set after a wrong password.
   virtual bool AskTablePassword(std::string_view table, bool again, Secret* password) = 0;
 
-  // While an engine waits for its server longer than a second (a failover, a
-  // full server, a synchronous standby): what it waits for, so that a person
-  // is not left before a silent screen; empty once the wait is over, before
-  // the dialogue goes on. Shown only where someone can see it; never fails.
+  // While an engine waits longer than a second for its server (a failover, a
+  // full server, a synchronous standby) or for another program's lock on a
+  // table file: what it waits for ("the database server: ...", "table file
+  // PATH: ..."), so that a person is not left before a silent screen; empty
+  // once the wait is over, before the dialogue goes on. Shown only where
+  // someone can see it; never fails.
   virtual void ShowWait(std::string_view /*what*/) {}
 
   // Whether the run keeps a trace of its steps (--verbose); off by default,

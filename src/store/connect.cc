@@ -83,13 +83,13 @@ DataSource LookUpDataSource(const std::string& name, TerminalPrompts* trace) {
 std::unique_ptr<Connection> ConnectDataSource(const DataSource& source,
                                               const EngineServices& services) {
   std::optional<ModuleFile> module = EngineModuleOf(KindHere(source));
+  DataSource bounded = source;
+  if (services.deadline) bounded.deadline = *services.deadline;
   if (!module) {
     TraceStep(services.prompts,
               [&] { return "type " + source.type + ": a folder of table files"; });
-    return ConnectDirectory(source, services);
+    return ConnectDirectory(bounded, services);
   }
-  DataSource bounded = source;
-  if (services.deadline) bounded.deadline = *services.deadline;
   TraceStep(services.prompts, [&] {
     return "type " + source.type + ": module " + VisibleText(ModuleFilePath(*module)) +
            "; deadline " + Deadline(bounded.deadline).LimitText() +

@@ -214,9 +214,7 @@ std::string Check(ParseState& state, std::size_t i) {
     return "data source " + name + " has no " + setting;
   }
   if (kind->folder) source.Set(setting, ResolvePath(source.Setting(setting), state.file->path));
-  if (kind->folder && HasSetting(state, i, "deadline")) {
-    return "data source " + name + " is a directory: only a server's data source takes a deadline";
-  }
+  if (kind->folder && !HasSetting(state, i, "deadline")) source.deadline = kTableFileDeadline;
   return "";
 }
 

@@ -32,7 +32,9 @@ struct DataSource {
   std::vector<DataSourceSetting> settings;  // in the order given
   std::string defined_in;                   // the file that defines it
   int defined_at_line = 0;                  // the line of its [section]; 0 outside a file
-  // Server data sources: the bound of all of a run's waits for the server.
+  // The bound of all of a run's waits: for the server, or for another
+  // program's lock on a table file (kTableFileDeadline when a folder's data
+  // source does not give one).
   std::chrono::milliseconds deadline = kDefaultDeadline;
 
   // The value of the setting `key`; empty when it is not given.

@@ -54,8 +54,8 @@ struct DataSourceKind {
   std::array<WhereSetting, 2> where;
   std::array<const OptionalSetting*, 1> optional = {};
   // A folder of table files, no server: its `path` may be given empty (the
-  // current directory), is resolved against the file that names it, and it
-  // has no deadline.
+  // current directory), is resolved against the file that names it, and its
+  // deadline is kTableFileDeadline unless it gives one.
   bool folder = false;
   // Who keeps the system's named data sources of this kind, which its engine
   // finds when no data-source file defines a name; null where there are none.

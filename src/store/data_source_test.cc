@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "runtime/exception.h"
 #include "store/data_source_kinds.h"
 
@@ -18,7 +20,8 @@ struct Defined {
   std::string name;
   std::string type;
   std::string where;  // its path, connection or dsn, whichever it has
-  milliseconds deadline = kDefaultDeadline;
+  // Where not given: a folder's runs wait 30 s, a server's 60 s.
+  std::optional<milliseconds> deadline = std::nullopt;
   std::string user = "";
 };
 
@@ -48,7 +51,9 @@ TEST_P(DataSourceTextReadTest, DefinesTheDataSourcesOfTheText) {
     EXPECT_EQ(sources[i].name, expected[i].name);
     EXPECT_EQ(sources[i].type, expected[i].type);
     EXPECT_EQ(WhereOf(sources[i]), expected[i].where);
-    EXPECT_EQ(sources[i].deadline, expected[i].deadline);
+    milliseconds by_default =
+        expected[i].type == "STANDARD" ? milliseconds(30'000) : milliseconds(60'000);
+    EXPECT_EQ(sources[i].deadline, expected[i].deadline.value_or(by_default));
     EXPECT_EQ(sources[i].Setting("user"), expected[i].user);
     EXPECT_EQ(sources[i].defined_in, kFile.path);
   }
@@ -88,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"Pg", "POSTGRESQL", "host=db dbname=guid", milliseconds(2'500), "ops"},
                          {"Dsn", "ODBC", "Guid", milliseconds(86'400'000)},
                          {"Short", "ODBC", "G", milliseconds(100)}}},
+                    ReadCase{"AFolderWithADeadline",
+                             "[Orvantis]\ntype = STANDARD\npath = /d\ndeadline = 1.5\n",
+                             {{"Orvantis", "STANDARD", "/d", milliseconds(1'500)}}},
                     ReadCase{"NoDataSources", "; nothing yet\n\n", {}},
                     ReadCase{"AnEmptyFile", "", {}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
@@ -136,10 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ", line 4: setting 'deadline' " + kSeconds},
         RefusedCase{"ADeadlineEndingInAPoint", "[Orvantis]\ntype = ODBC\ndsn = x\ndeadline = 5.\n",
                     ", line 4: setting 'deadline' " + kSeconds},
-        RefusedCase{"ADeadlineForAFolder",
-                    "[Orvantis]\ntype = STANDARD\npath = data\ndeadline = 5\n",
-                    ": data source 'Orvantis' is a directory: only a server's data source takes "
-                    "a deadline"},
+        RefusedCase{"AZeroDeadlineForAFolder",
+                    "[Orvantis]\ntype = STANDARD\npath = data\ndeadline = 0\n",
+                    ", line 4: setting 'deadline' " + kSeconds},
         RefusedCase{"APassword", "[Orvantis]\ntype = STANDARD\npath = data\npassword = x\n",
                     ", line 4: passwords are never kept in this file"},
         RefusedCase{"ALineTooLong",

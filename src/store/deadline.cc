@@ -50,7 +50,7 @@ std::string Deadline::LeftText() const {
 
 void Deadline::Waiting(std::string_view what, Clock::time_point since) const {
   if (prompts_ == nullptr || Now() - since < std::chrono::seconds(1)) return;
-  prompts_->ShowWait(what);
+  prompts_->ShowWait(waits_on_ + ": " + std::string(what));
   if (!telling_ || what != told_) {
     Trace([&] { return "waiting: " + std::string(what) + " (" + LeftText() + ")"; });
   }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The one bound of a run on a server data source: every wait of its engine
-// (connecting, a refused connection tried again, a failover, a lock, a
-// synchronous commit, a cancel) ends by then, so that a run ends, with the
-// GUID or with a failure that says why, in a time that a person or a fleet
-// can plan for. The data source's `deadline` setting gives it; time spent at
-// the login prompt does not count, since a person answers it.
+// The one bound of a run: every wait of its engine (connecting, a refused
+// connection tried again, a failover, a lock on a server table or on a table
+// file, a synchronous commit, a cancel, a statement) ends by then, so that a
+// run ends, with the GUID or with a failure that says why, in a time that a
+// person or a fleet can plan for. The data source's `deadline` setting gives
+// it; time spent at a password prompt does not count, since a person answers
+// it.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,9 @@
 namespace orvantis {
 
 inline constexpr std::chrono::milliseconds kDefaultDeadline = std::chrono::seconds(60);
+// A folder of table files: long enough for any other run's first write, and
+// what such runs have always waited for another program's lock.
+inline constexpr std::chrono::milliseconds kTableFileDeadline = std::chrono::seconds(30);
 
 // The time that a deadline runs on, and the pauses between attempts: the
 // steady clock (SteadyClock()) in the programs; a clock that a test moves
@@ -62,9 +66,14 @@ class Deadline {
   std::string LimitText() const;
 
   // Whom to tell what the run waits for (the prompts' ShowWait); none when
-  // null.
-  void TellWaitsTo(TerminalPrompts* prompts) { prompts_ = prompts; }
-  // Says what the run waits for, once it has waited a second since `since`.
+  // null. `waits_on` is what every wait of the run is for: the database
+  // server, or a table file.
+  void TellWaitsTo(TerminalPrompts* prompts, std::string waits_on = "the database server") {
+    prompts_ = prompts;
+    waits_on_ = std::move(waits_on);
+  }
+  // Says what the run waits for ("WAITS_ON: WHAT"), once it has waited a
+  // second since `since`.
   void Waiting(std::string_view what, Clock::time_point since) const;
   // The wait is over: what was said is taken back. Never fails.
   void DoneWaiting() const;
@@ -82,6 +91,7 @@ class Deadline {
   std::chrono::milliseconds limit_;
   Clock::time_point at_;
   TerminalPrompts* prompts_ = nullptr;
+  std::string waits_on_;
   mutable bool telling_ = false;
   mutable std::string told_;  // what the trace last said the run waits for
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/directory_connection.h"
 
+#include <chrono>
+
 #include "runtime/exception.h"
 #include "runtime/module.h"
 #include "runtime/visible_text.h"
@@ -16,8 +18,12 @@ namespace {
 
 class DirectoryConnection : public Connection {
  public:
-  DirectoryConnection(std::string directory, const EngineServices& services)
-      : directory_(std::move(directory)), services_(services) {}
+  // The table file's engine waits within the data source's deadline.
+  DirectoryConnection(std::string directory, const EngineServices& services,
+                      std::chrono::milliseconds deadline)
+      : directory_(std::move(directory)), services_(services) {
+    services_.deadline = deadline;
+  }
 
   // Present means a file, not a directory, of that name.
   bool TableExists(const std::string& table_name) override {
@@ -45,7 +51,7 @@ class DirectoryConnection : public Connection {
         }
         TraceStep(services_.prompts,
                   [&] { return "table file " + VisibleText(*path) + ": SQLite, linked in"; });
-        return services_.open_sqlite_file(*path);
+        return services_.open_sqlite_file(*path, services_);
       case TableFileKind::kParadox: {
         const ModuleFile module = EngineModuleNamed("paradox");
         TraceStep(services_.prompts, [&] {
@@ -77,7 +83,7 @@ std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
                          "': " + why);
   }
   TraceStep(services.prompts, [&] { return "folder " + VisibleText(shown) + " reached"; });
-  return std::make_unique<DirectoryConnection>(PathOf(source), services);
+  return std::make_unique<DirectoryConnection>(PathOf(source), services, source.deadline);
 }
 
 std::string CreateDirectoryTable(const DataSource& source, const EngineServices& services) {

@@ -72,13 +72,16 @@ class Cursor {
 // engines that it links in rather than loads (the layer names no engine).
 struct EngineServices {
   TerminalPrompts* prompts = nullptr;
-  std::unique_ptr<Cursor> (*open_sqlite_file)(const std::string& path) = nullptr;
+  // Opens a SQLite table file; its waits end within `services.deadline`.
+  std::unique_ptr<Cursor> (*open_sqlite_file)(const std::string& path,
+                                              const EngineServices& services) = nullptr;
   // Makes a new table file of the GUID table (the administrator's tool), or
   // finds the one at `path` of that shape: true when it made one, false when
   // it was there; a failure that says what differs otherwise.
   bool (*create_sqlite_file)(const std::string& path) = nullptr;
   // The run's deadline, where the person or script that started it gave one:
-  // it replaces the data source's own (table files have none).
+  // it replaces the data source's own. A folder of table files passes its own
+  // on to the table file's engine here.
   std::optional<std::chrono::milliseconds> deadline = std::nullopt;
 };
 

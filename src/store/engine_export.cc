@@ -2,6 +2,7 @@
 #include "store/engine_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "runtime/module.h"
@@ -170,10 +171,11 @@ OrvStatus Connect(const OrvDataSource* source, const OrvPrompts* prompts,
   });
 }
 
-OrvStatus OpenFile(const char* path, const OrvPrompts* prompts, OrvCursor** cursor,
-                   OrvFailure* failure) {
+OrvStatus OpenFile(const char* path, int64_t deadline_ms, const OrvPrompts* prompts,
+                   OrvCursor** cursor, OrvFailure* failure) {
   return ModuleSlot().Guard(failure, [&] {
     auto services = std::make_unique<ImportedServices>(prompts);
+    if (deadline_ms > 0) services->services.deadline = std::chrono::milliseconds(deadline_ms);
     std::unique_ptr<Cursor> opened = engine_functions.open_file(path, services->services);
     *cursor = ExportCursor(std::move(opened), std::move(services));
   });

@@ -8,6 +8,7 @@
 #include "runtime/module.h"
 #include "runtime/module_failure.h"
 #include "runtime/prompts_bridge.h"
+#include "store/deadline.h"
 
 namespace orvantis {
 
@@ -193,8 +194,10 @@ std::unique_ptr<Cursor> EngineModule::OpenFile(const std::string& path,
   if (methods_->open_file == nullptr) throw EDBEngineError("The engine opens no table files");
   auto prompts = std::make_shared<PromptsForModule>(services.prompts);
   OrvCursor* cursor = nullptr;
+  const std::chrono::milliseconds deadline = services.deadline.value_or(kTableFileDeadline);
   CheckedCall([&](OrvFailure* f) {
-    return methods_->open_file(path.c_str(), prompts->Table(), &cursor, f);
+    return methods_->open_file(path.c_str(), static_cast<int64_t>(deadline.count()),
+                               prompts->Table(), &cursor, f);
   });
   CursorHandle owned = Own<CursorHandle>(cursor);
   return std::make_unique<ImportedCursor>(std::move(owned), std::move(prompts));

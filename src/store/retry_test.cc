@@ -263,7 +263,9 @@ TEST_P(TryUntilDeadlineWaitTest, TellsOnlyALongWait) {
 INSTANTIATE_TEST_SUITE_P(
     Retry, TryUntilDeadlineWaitTest,
     testing::Values(WaitCase{"Short", 120, {}},
-                    WaitCase{"LongerThanASecond", 2'500, {"the cluster is changing hands", ""}}),
+                    WaitCase{"LongerThanASecond",
+                             2'500,
+                             {"the database server: the cluster is changing hands", ""}}),
     [](const testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
 TEST(DeadlineTest, CountsFromItsClockAndMovesOnByAPromptsTime) {

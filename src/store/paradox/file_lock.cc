@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "store/paradox/file_lock.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "runtime/exception.h"
+#include "store/file_lock_wait.h"
 
 namespace orvantis::paradox {
 
-void FileLock::Acquire(int fd, LockKind kind, const std::string& path) {
+void FileLock::Acquire(int fd, LockKind kind, const std::string& path, const Deadline& deadline) {
   Release();
-  // Asked again and again rather than waited for: a lock that another
-  // program holds longer than any first write takes is reported.
-  auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
-  std::chrono::milliseconds pause{1};
+  FileLockWait wait(deadline);
   for (;;) {
     std::string why;
     switch (TryLock(fd, kind, &why)) {
@@ -25,11 +20,7 @@ void FileLock::Acquire(int fd, LockKind kind, const std::string& path) {
       case Attempt::kBusy:
         break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw EWaitEnded("Table " + path + " is locked by another program");
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds{100});
+    if (!wait.Pause()) throw LockedPastDeadline(path, deadline);
   }
 }
 

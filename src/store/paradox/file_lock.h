@@ -6,15 +6,13 @@
 // that closing another descriptor of the same file keeps it.
 #pragma once
 
-#include <chrono>
 #include <string>
+
+#include "store/deadline.h"
 
 namespace orvantis::paradox {
 
 enum class LockKind { kShared, kExclusive };
-
-// As long as SQLite waits for another program's lock on its table files.
-inline constexpr std::chrono::seconds kLockTimeout{30};
 
 class FileLock {
  public:
@@ -23,9 +21,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { Release(); }
 
-  // Waits for the lock on `fd` (a C stream's descriptor), up to kLockTimeout;
-  // a failure names `path`, and says so when another program holds the lock.
-  void Acquire(int fd, LockKind kind, const std::string& path);
+  // Waits for the lock on `fd` (a C stream's descriptor) within the run's
+  // `deadline`; a failure names `path`, and says so when another program
+  // holds the lock.
+  void Acquire(int fd, LockKind kind, const std::string& path, const Deadline& deadline);
   void Release();
   bool held() const { return fd_ >= 0; }
 

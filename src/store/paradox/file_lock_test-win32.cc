@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -82,7 +83,7 @@ TEST_P(FileLockTest, AnotherProgramReadsTheWholeTableWhileTheLockIsHeld) {
   Stream stream{OpenTableStream(table, &read_only)};
   ASSERT_NE(stream.file, nullptr);
   FileLock lock;
-  lock.Acquire(stream.fd(), GetParam(), table);
+  lock.Acquire(stream.fd(), GetParam(), table, Deadline(std::chrono::seconds(5)));
 
   EXPECT_EQ(CopyByAnotherProgram(table, folder / "copy.db"), 0u);
   EXPECT_EQ(ReadWholeFile(folder / "copy.db"), TableBytes());
@@ -102,7 +103,8 @@ TEST_P(FileLockTest, AnotherRunWaitsForAnExclusiveLock) {
   ASSERT_NE(first.file, nullptr);
   ASSERT_NE(second.file, nullptr);
   FileLock held;
-  held.Acquire(first.fd(), LockKind::kExclusive, table);
+  const Deadline deadline(std::chrono::seconds(30));
+  held.Acquire(first.fd(), LockKind::kExclusive, table, deadline);
 
   // Each handle's locks are its own: the second handle stands for another
   // run, which gets the lock only once the first lets it go.
@@ -113,7 +115,7 @@ TEST_P(FileLockTest, AnotherRunWaitsForAnExclusiveLock) {
     held.Release();
   });
   FileLock waiting;
-  waiting.Acquire(second.fd(), GetParam(), table);
+  waiting.Acquire(second.fd(), GetParam(), table, deadline);
   EXPECT_TRUE(released);
   release.join();
 }

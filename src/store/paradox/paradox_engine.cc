@@ -25,6 +25,7 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long 
 }
 
 #include "runtime/exception.h"
+#include "store/deadline.h"
 #include "store/file_system.h"
 #include "store/paradox/file_lock.h"
 #include "store/paradox/paradox_chain.h"
@@ -182,7 +183,11 @@ ReadBytes ReaderOf(const Bytes& image) {
 class ParadoxCursor : public Cursor {
  public:
   ParadoxCursor(std::string path, const EngineServices& services)
-      : path_(std::move(path)), services_(services) {}
+      : path_(std::move(path)),
+        services_(services),
+        deadline_(services.deadline.value_or(kTableFileDeadline)) {
+    deadline_.TellWaitsTo(services.prompts, "table file " + path_);
+  }
 
   void Open();
 
@@ -212,6 +217,7 @@ class ParadoxCursor : public Cursor {
 
   std::string path_;
   EngineServices services_;
+  Deadline deadline_;  // of every lock wait, from the open
   File file_;
   bool read_only_ = false;
   std::optional<std::uint32_t> accepted_encryption_;
@@ -248,8 +254,11 @@ void ParadoxCursor::CheckPassword(std::uint32_t encryption) {
   if (encryption == 0 || accepted_encryption_ == encryption) return;
   for (bool again = false;; again = true) {
     Secret password;
-    if (services_.prompts == nullptr ||
-        !services_.prompts->AskTablePassword(FileNamePart(path_), again, &password)) {
+    const auto asked = deadline_.Now();
+    bool answered = services_.prompts != nullptr &&
+                    services_.prompts->AskTablePassword(FileNamePart(path_), again, &password);
+    deadline_.Pause(deadline_.Now() - asked);  // a person's time is not the run's
+    if (!answered) {
       throw EDBEngineError("Table " + path_ + " is protected by a password, and none was given");
     }
     if (static_cast<std::uint32_t>(px_passwd_checksum(password.c_str())) == encryption) {
@@ -320,8 +329,9 @@ void ParadoxCursor::Load(const ParadoxHeader& header) {
 
 void ParadoxCursor::Open() {
   OpenFile();
-  CheckPassword(ReadHeader().encryption);         // asked before any lock is held
-  lock_.Acquire(fd(), LockKind::kShared, path_);  // no half-written record of our own runs
+  CheckPassword(ReadHeader().encryption);  // asked before any lock is held
+  // No half-written record of our own runs.
+  lock_.Acquire(fd(), LockKind::kShared, path_, deadline_);
   ParadoxHeader header = ReadHeader();
   CheckPassword(header.encryption);
   ReadFirstBlock(header);
@@ -353,7 +363,7 @@ void ParadoxCursor::CloseFile() {
 }
 
 bool ParadoxCursor::BeginAppendIfEmpty() {
-  lock_.Acquire(fd(), LockKind::kExclusive, path_);
+  lock_.Acquire(fd(), LockKind::kExclusive, path_, deadline_);
   // The layer's fields point into the layout read at the open: a table that
   // another program replaced with another layout meanwhile is not written,
   // nor read by the old offsets.

@@ -4,10 +4,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "runtime/exception.h"
+#include "store/deadline.h"
+#include "store/file_lock_wait.h"
 #include "store/file_system.h"
 #include "store/guid_table.h"
 #include "store/read_back.h"
@@ -17,10 +18,6 @@
 namespace orvantis::sqlite {
 
 namespace {
-
-// Long enough for any other run's first write to finish; a lock held longer
-// than this is reported, not waited for forever.
-constexpr int kBusyTimeoutMs = 30000;
 
 std::string QuoteIdentifier(const std::string& name) {
   std::string quoted = "\"";
@@ -37,9 +34,8 @@ std::string TableNameOf(const std::string& path) {
   return TableStem(file);
 }
 
-// A statement that runs longer than this is ended: a view over an endless
-// query must not keep the run waiting without a word.
-constexpr std::chrono::seconds kStatementLimit{10};
+// A statement still running at the run's deadline is ended: a view over an
+// endless query must not keep the run waiting without a word.
 constexpr int kProgressEvery = 1000;  // virtual machine steps between looks at the clock
 
 bool IsReadOnlyError(int code) { return (code & 0xFF) == SQLITE_READONLY; }
@@ -51,17 +47,30 @@ bool IsKeyRefusal(int code) {
   return code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE;
 }
 
-// The deadline of the statement that runs; looked at by SQLite's progress
-// handler, which ends the statement once it has passed.
-struct Deadline {
-  std::optional<std::chrono::steady_clock::time_point> at;
-  bool passed = false;
+// The run's deadline as the statements see it: looked at by SQLite's
+// progress handler, which ends a statement once it has passed, and by its
+// busy handler, which asks for another program's lock again until then.
+struct StatementDeadline {
+  explicit StatementDeadline(const Deadline& run) : run(run) {}
+  const Deadline& run;
+  bool passed = false;     // a statement was ended by it
+  bool lock_held = false;  // a lock was waited for until it came
+  std::optional<FileLockWait> lock_wait;
 };
 
 extern "C" int EndPastDeadline(void* data) {
-  auto* deadline = static_cast<Deadline*>(data);
-  if (deadline->at && std::chrono::steady_clock::now() >= *deadline->at) deadline->passed = true;
+  auto* deadline = static_cast<StatementDeadline*>(data);
+  if (deadline->run.Passed()) deadline->passed = true;
   return deadline->passed ? 1 : 0;
+}
+
+// SQLite's busy handler: `count` is 0 at the first refusal of each wait.
+extern "C" int WaitWhileLocked(void* data, int count) {
+  auto* deadline = static_cast<StatementDeadline*>(data);
+  if (count == 0 || !deadline->lock_wait) deadline->lock_wait.emplace(deadline->run);
+  if (deadline->lock_wait->Pause()) return 1;
+  deadline->lock_held = true;
+  return 0;
 }
 
 struct StatementCloser {
@@ -71,7 +80,13 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 class SqliteCursor : public Cursor {
  public:
-  SqliteCursor(std::string path) : path_(std::move(path)), table_(TableNameOf(path_)) {}
+  SqliteCursor(std::string path, const EngineServices& services)
+      : path_(std::move(path)),
+        table_(TableNameOf(path_)),
+        deadline_(services.deadline.value_or(kTableFileDeadline)),
+        statements_(deadline_) {
+    deadline_.TellWaitsTo(services.prompts, "table file " + path_);
+  }
   ~SqliteCursor() override { Release(); }
 
   void Open();
@@ -87,6 +102,8 @@ class SqliteCursor : public Cursor {
 
  private:
   [[noreturn]] void Fail(const std::string& doing, int code);
+  // After each call that may have waited for a lock: the wait is over.
+  void WaitDone() { statements_.lock_wait.reset(); }
   Statement Prepare(const std::string& sql, const std::string& doing = "read");
   int Step(sqlite3_stmt* statement);
   void Execute(const std::string& sql, const std::string& doing);
@@ -115,14 +132,17 @@ class SqliteCursor : public Cursor {
   bool in_write_ = false;
   std::optional<std::pair<std::size_t, Binary16>> appended_;
   std::string refused_by_key_;  // the engine's message when a key refused the insert
-  Deadline deadline_;
+  Deadline deadline_;           // of the whole run on the table, from its open
+  StatementDeadline statements_;
 };
 
 void SqliteCursor::Fail(const std::string& doing, int code) {
-  if (deadline_.passed) {
-    throw EDBEngineError("Cannot " + doing + " table " + path_ + ": the " + doing +
-                         " did not finish within " + std::to_string(kStatementLimit.count()) +
-                         " seconds");
+  if (statements_.passed) {
+    throw EWaitEnded("Cannot " + doing + " table " + path_ + ": the " + doing +
+                     " did not finish within the run's deadline of " + deadline_.LimitText());
+  }
+  if (statements_.lock_held && (code & 0xFF) == SQLITE_BUSY) {
+    throw LockedPastDeadline(path_, deadline_);
   }
   // A journal or a WAL index that cannot be dealt with is no read-only table:
   // the table is not even read.
@@ -137,7 +157,8 @@ void SqliteCursor::Fail(const std::string& doing, int code) {
   }
   if (IsReadOnlyError(code)) throw ReadOnlyRefusal();
   std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
-  // Another program's lock outlasted the busy timeout.
+  // A lock that SQLite refuses without waiting (to break a deadlock between
+  // two writers).
   if ((code & 0xFF) == SQLITE_BUSY)
     throw EWaitEnded("Cannot " + doing + " table " + path_ + ": " + why);
   throw EDBEngineError("Cannot " + doing + " table " + path_ + ": " + why);
@@ -147,19 +168,20 @@ Statement SqliteCursor::Prepare(const std::string& sql, const std::string& doing
   sqlite3_stmt* statement = nullptr;
   int code =
       sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+  WaitDone();
   if (code != SQLITE_OK) Fail(doing, code);
   return Statement(statement);
 }
 
 int SqliteCursor::Step(sqlite3_stmt* statement) {
-  deadline_ = {std::chrono::steady_clock::now() + kStatementLimit, false};
   int code = sqlite3_step(statement);
-  deadline_.at.reset();
+  WaitDone();
   return code;
 }
 
 void SqliteCursor::Execute(const std::string& sql, const std::string& doing) {
   int code = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  WaitDone();
   if (code != SQLITE_OK) Fail(doing, code);
 }
 
@@ -181,8 +203,10 @@ void SqliteCursor::Open() {
   // effects, nor may anything write to the file's structure directly.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  sqlite3_progress_handler(db_, kProgressEvery, EndPastDeadline, &deadline_);
+  // Another program's lock is asked for again until the run's deadline, and
+  // no statement runs past it.
+  sqlite3_busy_handler(db_, WaitWhileLocked, &statements_);
+  sqlite3_progress_handler(db_, kProgressEvery, EndPastDeadline, &statements_);
   ReadFieldNames();
   OrderByKey();
   ReadFirstRecord();
@@ -201,6 +225,7 @@ void SqliteCursor::ReadFieldNames() {
   sqlite3_stmt* statement = nullptr;
   int code =
       sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+  WaitDone();
   first_.reset(statement);
   if (code == SQLITE_ERROR) {
     // No such table, or one that cannot be queried (a view over a missing
@@ -386,6 +411,8 @@ void SqliteCursor::Close() {
   if (db_ == nullptr) return;
   if (in_write_) {
     in_write_ = false;
+    // The rollback runs even past the deadline: it ends the write.
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     int code = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK && sqlite3_get_autocommit(db_) == 0) {
       Release();
@@ -410,8 +437,8 @@ void SqliteCursor::Release() {
 
 }  // namespace
 
-std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path) {
-  auto cursor = std::make_unique<SqliteCursor>(path);
+std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path, const EngineServices& services) {
+  auto cursor = std::make_unique<SqliteCursor>(path, services);
   cursor->Open();
   return cursor;
 }

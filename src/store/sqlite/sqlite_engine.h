@@ -10,7 +10,11 @@
 
 namespace orvantis::sqlite {
 
-std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path);
+// Opens the table file `path`. Another program's lock on it is waited for,
+// and every statement ends, within `services.deadline` (kTableFileDeadline
+// when none is given); a wait of more than a second is told to
+// `services.prompts`.
+std::unique_ptr<Cursor> OpenSqliteTable(const std::string& path, const EngineServices& services);
 
 // Creates the table file `path` holding the empty GUID table, and gives true;
 // gives false for a SQLite file there already that holds the table of that
