@@ -43,4 +43,25 @@ std::string ConfirmMark();
 // may carry the setting too, unused).
 std::string NamesSynchronousStandbys();
 
+// A commit that waited for synchronous standbys proves nothing by its success
+// alone: a primary whose synchronous_standby_names is emptied (by an
+// administrator, or by a cluster manager that rewrites the configuration
+// while it demotes the node) releases every waiting commit as committed,
+// without a warning, and a failover may then lose the record. So the COMMIT
+// goes in one message between two statements, which cost no round trip of
+// their own (`server_version` as PQserverVersion gives it):
+//  - before it, in the transaction: the WAL position before the commit
+//    record, which a standby that has the commit has flushed past;
+//  - after it: whether the server is a standby; whether it still names
+//    synchronous standbys (a backend takes a reload's settings while its
+//    commit waits, and before the next statement at the latest); whether
+//    this role may read the standbys' positions (pg_read_all_stats, which
+//    pg_monitor holds); and the furthest flush position of a standby that
+//    the server counts as synchronous now.
+// Servers before version 10 get the settings' answers only.
+std::string CommitWithStandbysChecked(int server_version);
+
+// The answer to the statement after the COMMIT, in its columns' order.
+enum StandbysColumn { kInRecovery, kStillNamed, kMayReadPositions, kSynchronousFlush };
+
 }  // namespace orvantis
