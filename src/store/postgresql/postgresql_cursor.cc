@@ -93,6 +93,14 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
 // A session that the server ended or that was lost (a failover) is opened
 // again on the primary, and the write starts again; where the COMMIT was sent,
 // its outcome is unknown, and the write looks first.
+// The WAL position of the confirmation's mark, where it made one.
+std::string MarkPosition(const PGresult* mark) {
+  if (mark == nullptr || PQntuples(mark) != 1 || PQnfields(mark) < 2 || PQgetisnull(mark, 0, 1)) {
+    return "";
+  }
+  return PQgetvalue(mark, 0, 1);
+}
+
 class PostgresqlCursor : public RetriedWriteCursor {
  public:
   PostgresqlCursor(PGconn* connection, const Deadline& deadline, std::string table_name,
@@ -140,7 +148,8 @@ class PostgresqlCursor : public RetriedWriteCursor {
   void ConfirmKept();
   void Begin();
   void KeepOnlyWhatWasWritten(const NewRecord& record);
-  void CommitConfirmed(std::string_view record = kNewRecord);
+  // `before_commit`: a WAL position of the transaction's, where known.
+  void CommitConfirmed(std::string_view record = kNewRecord, const std::string& before_commit = "");
   bool MustConfirm();
   void CheckStandbys(std::string_view record, const std::string& before_commit);
 
@@ -172,8 +181,8 @@ bool PostgresqlCursor::StartWrite() {
   ReadFirstRecord();
   if (!has_record_) return true;
   if (MustConfirm()) {
-    Step(ConfirmMark());
-    CommitConfirmed(kStoredRecord);
+    ResultHandle mark = Step(ConfirmMark());
+    CommitConfirmed(kStoredRecord, MarkPosition(mark.get()));
   } else {
     RollBack();
   }
@@ -249,7 +258,7 @@ void PostgresqlCursor::ConfirmKept() {
   std::vector<ResultHandle> results =
       RunTogether(connection_, deadline(), {{"BEGIN", {}}, {ConfirmMark(), {}}});
   for (ResultHandle& result : results) Checked(std::move(result), connection_, shape_, deadline());
-  CommitConfirmed(kStoredRecord);
+  CommitConfirmed(kStoredRecord, MarkPosition(results[1].get()));
 }
 
 void PostgresqlCursor::Begin() {
@@ -288,20 +297,28 @@ void PostgresqlCursor::KeepOnlyWhatWasWritten(const NewRecord& record) {
 // statements that tell whether they confirmed it, in the same round trip
 // (store/server/postgresql_sql.h): what is asked before it answers at once,
 // and the wait is the COMMIT's.
-void PostgresqlCursor::CommitConfirmed(std::string_view record) {
+void PostgresqlCursor::CommitConfirmed(std::string_view record, const std::string& before_commit) {
+  const auto until = deadline().Before(CancelReserve(deadline()));
+  // A confirmation tried again with no time left for its wait would only be
+  // cancelled at once: the failure that made the run try again is reported.
+  if (record == kStoredRecord && deadline().Now() >= until) {
+    throw DeadlinePassed(NotConfirmed(record, deadline(), ""));
+  }
   Warnings warnings(connection_);
   const bool checked = MustConfirm();
   const int version = PQserverVersion(connection_);
-  const std::string sql = checked ? CommitWithStandbysChecked(version) : "COMMIT";
-  if (PQsendQuery(connection_, sql.c_str()) != 1) FailWithConnection(connection_);
-  std::string before_commit;
-  if (checked && version >= 100000) {
-    ResultHandle position =
-        Checked(NextResult(connection_, deadline()), connection_, shape_, deadline());
-    if (PQntuples(position.get()) == 1) before_commit = PQgetvalue(position.get(), 0, 0);
+  // The COMMIT first: libpq tells that the answer is pending only for the
+  // first statement of a pipeline.
+  std::optional<PipelineMode> pipeline;
+  if (checked) {
+    pipeline.emplace(connection_);
+    Send(connection_, {"COMMIT", {}});
+    Send(connection_, {StandbysAfterCommitQuery(version), {}});
+    if (PQpipelineSync(connection_) != 1) FailWithConnection(connection_);
+  } else if (PQsendQuery(connection_, "COMMIT") != 1) {
+    FailWithConnection(connection_);
   }
   const auto start = Deadline::Clock::now();
-  const auto until = deadline().Before(CancelReserve(deadline()));
   WaitSaid said(deadline());
   bool waited_too_long = !AwaitAnswer(connection_, std::min(until, start + kWaitShownAfter));
   if (waited_too_long) {
@@ -314,9 +331,9 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
       throw DeadlinePassed(CommitNotAnswered(record, deadline()));
     }
   }
-  ResultHandle answer = checked ? ResultHandle(PQgetResult(connection_)) : LastResult(connection_);
-  if (!answer) FailWithConnection(connection_);
-  ResultHandle result = Checked(std::move(answer), connection_, shape_, deadline());
+  ResultHandle result =
+      Checked(checked ? ReceiveOne(connection_, deadline()) : LastResult(connection_), connection_,
+              shape_, deadline());
   // A transaction that failed earlier answers COMMIT with ROLLBACK.
   if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
     throw EDBEngineError("The database server rolled the new record back");
@@ -332,8 +349,8 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
 // not shown; the next attempt looks at the cluster again.
 void PostgresqlCursor::CheckStandbys(std::string_view record, const std::string& before_commit) {
   ResultHandle result =
-      Checked(NextResult(connection_, deadline()), connection_, shape_, deadline());
-  if (NextResult(connection_, deadline())) FailWithConnection(connection_);
+      Checked(ReceiveOne(connection_, deadline()), connection_, shape_, deadline());
+  ReceiveSync(connection_, deadline());
   if (PQntuples(result.get()) != 1)
     throw EDBEngineError("The server did not describe its standbys");
   auto flag = [&](int column) {
