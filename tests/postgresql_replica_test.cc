@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -226,6 +227,158 @@ TEST(PostgresqlReplicaTest, CancelledWaitForTheStandbyIsAFailure) {
   }
   EXPECT_EQ(ShownGuid(run), "");
   EXPECT_TRUE(Holds(run.out, "might not have been replicated to the standby.\n\n"));
+}
+
+// The primary's synchronous_standby_names, emptied by a reload the way an
+// administrator or a cluster manager empties it (which releases every commit
+// that waits for the standbys), and named again ('*') by Restore() or when
+// the test ends, once the standby is synchronous again.
+class StandbysUnnamed {
+ public:
+  StandbysUnnamed() { Set("ALTER SYSTEM RESET synchronous_standby_names"); }
+  ~StandbysUnnamed() {
+    try {
+      Restore();
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+  }
+  StandbysUnnamed(const StandbysUnnamed&) = delete;
+  StandbysUnnamed& operator=(const StandbysUnnamed&) = delete;
+
+  void Restore() {
+    if (restored_) return;
+    restored_ = true;
+    Set("ALTER SYSTEM SET synchronous_standby_names = '*'");
+    Session primary(Pair().server(), Pair().primary_port(), "postgres");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (primary.Query("SELECT sync_state FROM pg_stat_replication") != "sync\n") {
+      if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("no sync standby");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  static void Set(const std::string& sql) {
+    Session primary(Pair().server(), Pair().primary_port(), "postgres");
+    primary.Query(sql);
+    primary.Query("SELECT pg_reload_conf()");
+  }
+  bool restored_ = false;
+};
+
+struct ReleaseCase {
+  const char* name;
+  bool record_found;  // the run confirms a record that it found; else it stores the first
+  bool restored;      // the standby streams and is named again a second after the release
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class StandbyReleaseTest : public testing::TestWithParam<ReleaseCase> {};
+
+constexpr const char* kFoundHex = "00112233445566778899aabbccddeeff";
+
+// While the run's commit waits for the synchronous standby (whose stream is
+// stopped), the primary's synchronous_standby_names is emptied and reloaded:
+// the server then answers the waiting COMMIT as a success, although no
+// standby has the record. The run must not show it: it tries again within
+// its deadline, and shows the record once the standby has it, or fails.
+TEST_P(StandbyReleaseTest, CommitReleasedByAReloadIsNotAConfirmation) {
+  const ReleaseCase& c = GetParam();
+  ReplicatedTable table;
+  if (c.record_found) {
+    table.db().Execute(std::string("INSERT INTO scid VALUES (decode('") + kFoundHex + "', 'hex'))");
+    Pair().AwaitReplay();
+  }
+  Sandbox sandbox;
+  UseServer(sandbox, Replicas::Connection(table.db().name(), {Pair().primary_port()}), kUser,
+            kUserPassword, "deadline = 6\n");
+  RunResult run;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::optional<StandbysUnnamed> release;
+    std::optional<Stopped> stream(std::in_place, Pair().WalSender());
+    Child child(sandbox.GuidRun(kNoNo));
+    ASSERT_NE(WaitingBackend(table.db()), "") << "the run never waited for the standby";
+    release.emplace();
+    if (c.restored) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      stream.reset();
+      release->Restore();
+    }
+    run = child.Wait();
+    stream.reset();
+  }
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(seconds, 6 + kPastDeadline) << "the run outlived its deadline";
+  std::string stored = table.Stored();
+  if (c.restored) {
+    std::string guid = ShownGuid(run);
+    ASSERT_NE(guid, "") << run.out;
+    EXPECT_EQ(Hex(ImageOf(guid)) + "\n", stored);
+    Pair().AwaitReplay();
+    EXPECT_EQ(QueryAsUser(Pair().standby_port(), table.db().name(),
+                          "SELECT encode(data, 'hex') FROM scid") +
+                  "\n",
+              stored)
+        << "the standby lacks the record shown";
+  } else {
+    EXPECT_EQ(ShownGuid(run), "") << run.out;
+    EXPECT_TRUE(Holds(run.out, "No synchronous standby server confirmed the")) << run.out;
+    EXPECT_TRUE(Holds(run.out, "the primary server names none")) << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, StandbyReleaseTest,
+                         testing::Values(ReleaseCase{"FirstWriteThenNoStandby", false, false},
+                                         ReleaseCase{"FirstWriteThenStandbyBack", false, true},
+                                         ReleaseCase{"FoundRecordThenNoStandby", true, false},
+                                         ReleaseCase{"FoundRecordThenStandbyBack", true, true}),
+                         [](const testing::TestParamInfo<ReleaseCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct RequiredCase {
+  const char* name;
+  const char* settings;
+  bool record_found;
+  const char* failure;  // "" when the run shows the GUID
+};
+
+// A primary that names no synchronous standby: its record is trusted unless
+// the data source requires standbys.
+TEST(PostgresqlReplicaTest, RequiredStandbysRefuseAPrimaryThatNamesNone) {
+  const RequiredCase cases[] = {
+      {"first write, optional", "", false, ""},
+      {"found record, optional", "synchronous_standbys = optional\n", true, ""},
+      {"first write, required", "synchronous_standbys = required\n", false,
+       "No synchronous standby server confirmed the stored record: the primary server names none"},
+      {"found record, required", "synchronous_standbys = required\n", true,
+       "No synchronous standby server confirmed the stored record: the primary server names none"},
+      {"unknown value", "synchronous_standbys = sometimes\n", true,
+       "synchronous_standbys = sometimes; it takes 'required' or 'optional'"},
+  };
+  StandbysUnnamed unnamed;
+  for (const RequiredCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplicatedTable table;
+    if (c.record_found) {
+      table.db().Execute(std::string("INSERT INTO scid VALUES (decode('") + kFoundHex +
+                         "', 'hex'))");
+    }
+    RunResult run =
+        table.Run({Pair().primary_port()}, "", std::string("deadline = 3\n") + c.settings);
+    EXPECT_FALSE(run.timed_out);
+    if (*c.failure == '\0') {
+      std::string guid = ShownGuid(run);
+      ASSERT_NE(guid, "") << run.out;
+      EXPECT_EQ(Hex(ImageOf(guid)) + "\n", table.Stored());
+    } else {
+      EXPECT_EQ(ShownGuid(run), "") << run.out;
+      EXPECT_TRUE(Holds(run.out, c.failure));
+    }
+  }
 }
 
 // Starts the standby again when the test ends.

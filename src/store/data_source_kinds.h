@@ -52,7 +52,7 @@ struct DataSourceKind {
   // The settings that say where its data is: with one, that one must be
   // given; with two, exactly one of them with a value.
   std::array<WhereSetting, 2> where;
-  std::array<const OptionalSetting*, 1> optional = {};
+  std::array<const OptionalSetting*, 2> optional = {};
   // A folder of table files, no server: its `path` may be given empty (the
   // current directory), is resolved against the file that names it, and its
   // deadline is kTableFileDeadline unless it gives one.

@@ -42,6 +42,14 @@ class DemotedServer : public PassingFailure {
   using PassingFailure::PassingFailure;
 };
 
+// A commit that the server released without a synchronous standby's
+// confirmation, or a primary that names none where the run must have them:
+// the cluster's configuration or its primary may be changing hands.
+class StandbysMissing : public PassingFailure {
+ public:
+  using PassingFailure::PassingFailure;
+};
+
 // The server's failures, as the layer knows them.
 ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& shape,
                      const Deadline& deadline) {
@@ -68,13 +76,16 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
 // The first record's write, from the look before the insert to the commit.
 // Outcomes:
 //  - stored (true): committed, and confirmed by the synchronous standbys that
-//    the commit waits for;
+//    the commit waits for (still named by the primary when the commit
+//    returns, and where the role may see it, flushed past the commit);
 //  - another run's record shown (false): found when the write looks again, or
 //    after a lost race (a serialization failure, a deadlock, a key's refusal
 //    of a second record), which rolls back, pauses and looks again;
 //  - a failure: the record read back is not the one written; the commit was
 //    not confirmed as replicated (a wait for the synchronous standbys that
-//    someone cancelled, or that this run cancelled at its deadline); another
+//    someone cancelled, or that this run cancelled at its deadline; a commit
+//    released because the primary stopped naming its standbys, which passes
+//    and is looked at again); another
 //    session's lock held past the deadline; a run on a standby that reached no
 //    primary.
 // A run whose session is on a standby sends the write on to the primary
@@ -82,16 +93,25 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
 // A session that the server ended or that was lost (a failover) is opened
 // again on the primary, and the write starts again; where the COMMIT was sent,
 // its outcome is unknown, and the write looks first.
+// The WAL position of the confirmation's mark, where it made one.
+std::string MarkPosition(const PGresult* mark) {
+  if (mark == nullptr || PQntuples(mark) != 1 || PQnfields(mark) < 2 || PQgetisnull(mark, 0, 1)) {
+    return "";
+  }
+  return PQgetvalue(mark, 0, 1);
+}
+
 class PostgresqlCursor : public RetriedWriteCursor {
  public:
   PostgresqlCursor(PGconn* connection, const Deadline& deadline, std::string table_name,
-                   TableShape shape, OpenPrimary open_primary)
+                   TableShape shape, OpenPrimary open_primary, StandbysExpected& expected)
       : RetriedWriteCursor(deadline),
         connection_(connection),
         table_name_(std::move(table_name)),
         shape_(std::move(shape)),
         select_(FirstRecordQuery(connection_, shape_)),
-        open_primary_(std::move(open_primary)) {}
+        open_primary_(std::move(open_primary)),
+        expected_(expected) {}
 
   // A record read ahead holds the value of the first field, the table's one
   // bytea field: the only value that a read fetches.
@@ -104,7 +124,7 @@ class PostgresqlCursor : public RetriedWriteCursor {
       values_.assign(shape_.fields.size(), FieldValue{});
       if (has_record_ && !values_.empty()) values_[0] = first_record->first;
     }
-    if (has_record_) ConfirmKept();
+    if (has_record_ && MustConfirm()) ConfirmKept();
   }
 
   const std::vector<FieldDef>& Fields() const override { return shape_.fields; }
@@ -128,7 +148,10 @@ class PostgresqlCursor : public RetriedWriteCursor {
   void ConfirmKept();
   void Begin();
   void KeepOnlyWhatWasWritten(const NewRecord& record);
-  void CommitConfirmed(std::string_view record = kNewRecord);
+  // `before_commit`: a WAL position of the transaction's, where known.
+  void CommitConfirmed(std::string_view record = kNewRecord, const std::string& before_commit = "");
+  bool MustConfirm();
+  void CheckStandbys(std::string_view record, const std::string& before_commit);
 
   ResultHandle Step(const std::string& sql, const std::vector<Parameter>& parameters = {},
                     Format format = Format::kText) {
@@ -146,6 +169,7 @@ class PostgresqlCursor : public RetriedWriteCursor {
   ConnectionHandle primary_;  // the session that a standby's write was sent on to
   bool has_record_ = false;
   bool demoted_ = false;  // the server refused the write as a standby does
+  StandbysExpected& expected_;
   std::vector<FieldValue> values_;
 };
 
@@ -156,9 +180,9 @@ bool PostgresqlCursor::StartWrite() {
   Begin();
   ReadFirstRecord();
   if (!has_record_) return true;
-  if (shape_.synchronous_standbys) {
-    Step(ConfirmMark());
-    CommitConfirmed(kStoredRecord);
+  if (MustConfirm()) {
+    ResultHandle mark = Step(ConfirmMark());
+    CommitConfirmed(kStoredRecord, MarkPosition(mark.get()));
   } else {
     RollBack();
   }
@@ -222,12 +246,19 @@ void PostgresqlCursor::Redescribe() {
   select_ = FirstRecordQuery(connection_, shape_);
 }
 
+// Once the run has found a primary with synchronous standbys (or where its
+// data source requires them), it trusts none without: a later session's
+// primary that names none may be a node whose standbys were taken from it.
+bool PostgresqlCursor::MustConfirm() {
+  if (shape_.synchronous_standbys) expected_.found = true;
+  return expected_.found || expected_.required;
+}
+
 void PostgresqlCursor::ConfirmKept() {
-  if (!shape_.synchronous_standbys) return;
   std::vector<ResultHandle> results =
       RunTogether(connection_, deadline(), {{"BEGIN", {}}, {ConfirmMark(), {}}});
   for (ResultHandle& result : results) Checked(std::move(result), connection_, shape_, deadline());
-  CommitConfirmed(kStoredRecord);
+  CommitConfirmed(kStoredRecord, MarkPosition(results[1].get()));
 }
 
 void PostgresqlCursor::Begin() {
@@ -262,11 +293,32 @@ void PostgresqlCursor::KeepOnlyWhatWasWritten(const NewRecord& record) {
 // a failover could lose it: not a success. The wait is cancelled in time for
 // the server's answer to come by the deadline; a server that does not answer
 // even then leaves the connection busy, and it is closed unread.
-void PostgresqlCursor::CommitConfirmed(std::string_view record) {
-  Warnings warnings(connection_);
-  if (PQsendQuery(connection_, "COMMIT") != 1) FailWithConnection(connection_);
-  const auto start = Deadline::Clock::now();
+// Where the run must have synchronous standbys, the COMMIT goes with the
+// statements that tell whether they confirmed it, in the same round trip
+// (store/server/postgresql_sql.h): what is asked before it answers at once,
+// and the wait is the COMMIT's.
+void PostgresqlCursor::CommitConfirmed(std::string_view record, const std::string& before_commit) {
   const auto until = deadline().Before(CancelReserve(deadline()));
+  // A confirmation tried again with no time left for its wait would only be
+  // cancelled at once: the failure that made the run try again is reported.
+  if (record == kStoredRecord && deadline().Now() >= until) {
+    throw DeadlinePassed(NotConfirmed(record, deadline(), ""));
+  }
+  Warnings warnings(connection_);
+  const bool checked = MustConfirm();
+  const int version = PQserverVersion(connection_);
+  // The COMMIT first: libpq tells that the answer is pending only for the
+  // first statement of a pipeline.
+  std::optional<PipelineMode> pipeline;
+  if (checked) {
+    pipeline.emplace(connection_);
+    Send(connection_, {"COMMIT", {}});
+    Send(connection_, {StandbysAfterCommitQuery(version), {}});
+    if (PQpipelineSync(connection_) != 1) FailWithConnection(connection_);
+  } else if (PQsendQuery(connection_, "COMMIT") != 1) {
+    FailWithConnection(connection_);
+  }
+  const auto start = Deadline::Clock::now();
   WaitSaid said(deadline());
   bool waited_too_long = !AwaitAnswer(connection_, std::min(until, start + kWaitShownAfter));
   if (waited_too_long) {
@@ -279,7 +331,9 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
       throw DeadlinePassed(CommitNotAnswered(record, deadline()));
     }
   }
-  ResultHandle result = Checked(LastResult(connection_), connection_, shape_, deadline());
+  ResultHandle result =
+      Checked(checked ? ReceiveOne(connection_, deadline()) : LastResult(connection_), connection_,
+              shape_, deadline());
   // A transaction that failed earlier answers COMMIT with ROLLBACK.
   if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
     throw EDBEngineError("The database server rolled the new record back");
@@ -287,6 +341,7 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
   std::string why = warnings.text();
   if (waited_too_long) throw EWaitEnded(NotConfirmed(record, deadline(), why));
   if (!why.empty()) throw EDBEngineError(why);
+  if (checked) CheckStandbys(record, before_commit);
   deadline().Trace([&] {
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(Deadline::Clock::now() - start);
@@ -294,6 +349,30 @@ void PostgresqlCursor::CommitConfirmed(std::string_view record) {
            " ms, with every synchronous standby the server waits for (" + deadline().LeftText() +
            ")";
   });
+}
+
+// The answer after the COMMIT: a commit that the primary released while it
+// named no synchronous standby, or that no synchronous standby has flushed, is
+// not shown; the next attempt looks at the cluster again.
+void PostgresqlCursor::CheckStandbys(std::string_view record, const std::string& before_commit) {
+  ResultHandle result =
+      Checked(ReceiveOne(connection_, deadline()), connection_, shape_, deadline());
+  ReceiveSync(connection_, deadline());
+  if (PQntuples(result.get()) != 1)
+    throw EDBEngineError("The server did not describe its standbys");
+  auto flag = [&](int column) {
+    return !PQgetisnull(result.get(), 0, column) && *PQgetvalue(result.get(), 0, column) == 't';
+  };
+  StandbysAfterCommit answer{.in_recovery = flag(kInRecovery),
+                             .still_named = flag(kStillNamed),
+                             .may_read_positions = flag(kMayReadPositions),
+                             .synchronous_flush = std::nullopt,
+                             .before_commit = before_commit};
+  if (!PQgetisnull(result.get(), 0, kSynchronousFlush)) {
+    answer.synchronous_flush = PQgetvalue(result.get(), 0, kSynchronousFlush);
+  }
+  std::string why = UnconfirmedBecause(answer, record);
+  if (!why.empty()) throw StandbysMissing(why);
 }
 
 // Drops the write after a failure, where the connection can still take it.
@@ -356,9 +435,10 @@ void PostgresqlCursor::Close() {
 
 std::unique_ptr<Cursor> OpenTable(PGconn* connection, const Deadline& deadline,
                                   const std::string& table_name, TableShape shape,
-                                  std::optional<ReadAhead> first_record, OpenPrimary open_primary) {
-  auto cursor = std::make_unique<PostgresqlCursor>(connection, deadline, table_name,
-                                                   std::move(shape), std::move(open_primary));
+                                  std::optional<ReadAhead> first_record, OpenPrimary open_primary,
+                                  StandbysExpected& expected) {
+  auto cursor = std::make_unique<PostgresqlCursor>(
+      connection, deadline, table_name, std::move(shape), std::move(open_primary), expected);
   cursor->Open(std::move(first_record));
   return cursor;
 }

@@ -17,6 +17,7 @@
 #include "store/server/reconnecting.h"
 #include "store/server/run_deadline.h"
 #include "store/server/server_text.h"
+#include "store/server/standby_setting.h"
 
 namespace orvantis::postgresql {
 
@@ -31,6 +32,7 @@ class PostgresqlConnection : public Connection {
       : source_(source),
         services_(services),
         deadline_(RunDeadline(source, services)),
+        expected_{.required = RequiresSynchronousStandbys(source)},
         connection_(Connect(source_, services_, deadline_, Session::kAny, &typed_password_)) {}
 
   bool TableExists(const std::string& table_name) override {
@@ -69,9 +71,11 @@ class PostgresqlConnection : public Connection {
     }
     return postgresql::OpenTable(
         connection_.get(), deadline_, table_name, std::move(described.shape),
-        std::move(described.first_record), [this] {
+        std::move(described.first_record),
+        [this] {
           return Connect(source_, services_, deadline_, Session::kReadWrite, &typed_password_);
-        });
+        },
+        expected_);
   }
 
  private:
@@ -80,6 +84,7 @@ class PostgresqlConnection : public Connection {
   EngineServices services_;
   Secret typed_password_;  // typed at the login prompt, if the server asked
   Deadline deadline_;      // of the whole run, from its first connection
+  StandbysExpected expected_;
   ConnectionHandle connection_;
   std::optional<DescribedTable> described_;
   std::string described_name_;

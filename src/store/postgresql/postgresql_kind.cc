@@ -2,6 +2,7 @@
 // POSTGRESQL data sources: a server reached through libpq, where libpq is
 // built (not on Windows, whose servers are ODBC data sources).
 #include "store/data_source_kinds.h"
+#include "store/server/standby_setting.h"
 
 namespace orvantis::postgresql {
 
@@ -10,7 +11,7 @@ namespace {
 constexpr DataSourceKind kKind = {
     .type = "POSTGRESQL",
     .where = {{{.key = "connection"}}},
-    .optional = {&kLoginUser},
+    .optional = {&kLoginUser, &kSynchronousStandbys},
     .instead = "reach the server through ODBC",
     .add_instead = "name the server's ODBC data source with '--odbc-dsn' or '--odbc'",
     .add = {{{.name = "postgresql",

@@ -25,14 +25,14 @@ bool SendQuery(PGconn* connection, const Statement& statement) {
                            static_cast<int>(statement.format)) == 1;
 }
 
+}  // namespace
+
 void Send(PGconn* connection, const Statement& statement) {
   bool sent = statement.describe_only ? SendDescribeOnly(connection, statement)
                                       : SendQuery(connection, statement);
   if (!sent) FailWithConnection(connection);
 }
 
-// One request's result (PGRES_PIPELINE_ABORTED after an earlier failure),
-// then the end of its results.
 ResultHandle ReceiveOne(PGconn* connection, const Deadline& deadline) {
   ResultHandle result = NextResult(connection, deadline);
   if (!result) FailWithConnection(connection);
@@ -40,6 +40,8 @@ ResultHandle ReceiveOne(PGconn* connection, const Deadline& deadline) {
   if (end) FailWithConnection(connection);  // one request gives one result
   return result;
 }
+
+namespace {
 
 // A statement's result; for one described only, the parse's, then the
 // description's (aborted after a failed parse), and the parse's failure wins.
@@ -52,28 +54,18 @@ ResultHandle Receive(PGconn* connection, const Deadline& deadline, const Stateme
   return result;
 }
 
-// The sync point that ends the statements' one transaction.
+}  // namespace
+
 void ReceiveSync(PGconn* connection, const Deadline& deadline) {
   ResultHandle sync = NextResult(connection, deadline);
   if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) FailWithConnection(connection);
 }
 
-// Pipeline mode is left on every path; after a failure the connection is not
-// used again, so leaving may fail harmlessly.
-class PipelineMode {
- public:
-  explicit PipelineMode(PGconn* connection) : connection_(connection) {
-    if (PQenterPipelineMode(connection_) != 1) FailWithConnection(connection_);
-  }
-  ~PipelineMode() { PQexitPipelineMode(connection_); }
-  PipelineMode(const PipelineMode&) = delete;
-  PipelineMode& operator=(const PipelineMode&) = delete;
+PipelineMode::PipelineMode(PGconn* connection) : connection_(connection) {
+  if (PQenterPipelineMode(connection_) != 1) FailWithConnection(connection_);
+}
 
- private:
-  PGconn* connection_;
-};
-
-}  // namespace
+PipelineMode::~PipelineMode() { PQexitPipelineMode(connection_); }
 
 std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadline,
                                       const std::vector<Statement>& statements) {

@@ -30,4 +30,28 @@ struct Statement {
 std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadline,
                                       const std::vector<Statement>& statements);
 
+// The parts, for statements whose answers are taken one by one (a wait of
+// its own for one of them): libpq's pipeline mode, left on every path; after
+// a failure the connection is not used again, so leaving may fail harmlessly.
+class PipelineMode {
+ public:
+  explicit PipelineMode(PGconn* connection);
+  ~PipelineMode();
+  PipelineMode(const PipelineMode&) = delete;
+  PipelineMode& operator=(const PipelineMode&) = delete;
+
+ private:
+  PGconn* connection_;
+};
+
+// Sends one statement in pipeline mode.
+void Send(PGconn* connection, const Statement& statement);
+
+// One statement's result (PGRES_PIPELINE_ABORTED after an earlier failure),
+// then the end of its results, by the deadline.
+ResultHandle ReceiveOne(PGconn* connection, const Deadline& deadline);
+
+// The sync point that ends the statements' one transaction.
+void ReceiveSync(PGconn* connection, const Deadline& deadline);
+
 }  // namespace orvantis::postgresql

@@ -71,12 +71,23 @@ std::string FirstRecordQuery(PGconn* connection, const TableShape& shape);
 // standby cannot take; fails with the reason when none is reached.
 using OpenPrimary = std::function<ConnectionHandle()>;
 
+// What a run holds of its data source's synchronous standbys across its
+// sessions: whether its settings require them, and whether it found a primary
+// that names them. Either way, a record is shown only once a standby confirms
+// it, and a primary that names none is not trusted.
+struct StandbysExpected {
+  bool required = false;
+  bool found = false;
+};
+
 // Opens a present table with its first record current: `first_record` when
 // it was read ahead. `connection` and `deadline` must outlive the cursor. The table is the
 // one that `table_name` names; where `shape` says that the server is a
-// standby, the first write goes through `open_primary`.
+// standby, the first write goes through `open_primary`. `expected` is the
+// run's, and must outlive the cursor.
 std::unique_ptr<Cursor> OpenTable(PGconn* connection, const Deadline& deadline,
                                   const std::string& table_name, TableShape shape,
-                                  std::optional<ReadAhead> first_record, OpenPrimary open_primary);
+                                  std::optional<ReadAhead> first_record, OpenPrimary open_primary,
+                                  StandbysExpected& expected);
 
 }  // namespace orvantis::postgresql

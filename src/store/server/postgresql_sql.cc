@@ -32,10 +32,20 @@ std::string NamesSynchronousStandbys() {
   return "coalesce(current_setting('synchronous_standby_names', true), '') <> ''";
 }
 
+std::string StandbysAfterCommitQuery(int server_version) {
+  std::string named = "SELECT pg_catalog.pg_is_in_recovery(), " + NamesSynchronousStandbys();
+  if (server_version < 100000) return named + ", false, NULL::text";
+  return named +
+         ", pg_catalog.pg_has_role('pg_read_all_stats', 'USAGE'),"
+         " (SELECT flush_lsn::text FROM pg_catalog.pg_stat_replication"
+         " WHERE sync_state IN ('sync', 'quorum') AND flush_lsn IS NOT NULL"
+         " ORDER BY flush_lsn DESC LIMIT 1)";
+}
+
 std::string ConfirmMark() {
   return "SELECT " + std::string(kDurableCommit) +
          ", CASE WHEN NOT pg_catalog.pg_is_in_recovery() AND " + NamesSynchronousStandbys() +
-         " THEN pg_catalog.pg_logical_emit_message(true, 'orvantis-guid', ''::text) END";
+         " THEN pg_catalog.pg_logical_emit_message(true, 'orvantis-guid', ''::text)::text END";
 }
 
 }  // namespace orvantis

@@ -36,11 +36,33 @@ std::string ScanFromStart();
 // the program's own) is such a write that every role may make, also in a
 // read-only transaction. It is made only on a primary that names synchronous
 // standbys, with the commit at least as durable as `on`; elsewhere the
-// transaction writes nothing and its commit waits for nothing.
+// transaction writes nothing and its commit waits for nothing. Its second
+// column is the mark's WAL position, null where it made none.
 std::string ConfirmMark();
 
 // An expression: whether the server names synchronous standbys (a standby
 // may carry the setting too, unused).
 std::string NamesSynchronousStandbys();
+
+// A commit that waited for synchronous standbys proves nothing by its success
+// alone: a primary whose synchronous_standby_names is emptied (by an
+// administrator, or by a cluster manager that rewrites the configuration
+// while it demotes the node) releases every waiting commit as committed,
+// without a warning, and a failover may then lose the record. So this
+// statement follows the COMMIT in the same round trip, as a message of its
+// own: a backend takes a reload's settings before it reads its next message,
+// not while its commit waits, so the question must not share the COMMIT's
+// message (a query string of several statements is one message). It asks
+// whether the server is a standby; whether it still names synchronous
+// standbys; whether this role may read the standbys' positions
+// (pg_read_all_stats, which pg_monitor holds); and the furthest flush position
+// of a standby that the server counts as synchronous now, which must lie past
+// a position that the transaction wrote (the confirmation's mark returns
+// one). Servers before version 10 (`server_version` as PQserverVersion gives
+// it) are asked the settings only.
+std::string StandbysAfterCommitQuery(int server_version);
+
+// The answer to the statement after the COMMIT, in its columns' order.
+enum StandbysColumn { kInRecovery, kStillNamed, kMayReadPositions, kSynchronousFlush };
 
 }  // namespace orvantis

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The rules that both server engines share and that need no server: the
 // table's name on a server, the servers' texts as shown, the deadline's
-// arithmetic, and what PostgreSQL's codes mean.
+// arithmetic, what PostgreSQL's codes mean, and what a commit's answer on
+// the standbys confirms.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "store/guid_table.h"
+#include "store/server/confirmation.h"
 #include "store/server/postgresql_states.h"
 #include "store/server/run_deadline.h"
 #include "store/server/server_text.h"
@@ -130,6 +133,56 @@ INSTANTIATE_TEST_SUITE_P(
         MeaningCase{"08P01", "invalid startup packet", FailureMeaning::kOther},
         MeaningCase{"42P01", "relation \"scid\" does not exist", FailureMeaning::kUndefinedTable},
         MeaningCase{"XX000", "internal error", FailureMeaning::kOther}));
+
+struct StandbysCase {
+  const char* name;
+  StandbysAfterCommit answer;
+  const char* why;  // "" when the commit is confirmed
+};
+
+void PrintTo(const StandbysCase& c, std::ostream* os) { *os << c.name; }
+
+class StandbysAfterCommitTest : public testing::TestWithParam<StandbysCase> {};
+
+TEST_P(StandbysAfterCommitTest, ConfirmsOnlyWhatAStandbyHas) {
+  std::string why = UnconfirmedBecause(GetParam().answer, kStoredRecord);
+  if (*GetParam().why == '\0') {
+    EXPECT_EQ(why, "");
+  } else {
+    EXPECT_NE(why.find(GetParam().why), std::string::npos) << why;
+  }
+}
+
+StandbysAfterCommit Answer(bool named, bool may_read, std::optional<std::string> flush,
+                           std::string mark, bool in_recovery = false) {
+  return {.in_recovery = in_recovery,
+          .still_named = named,
+          .may_read_positions = may_read,
+          .synchronous_flush = std::move(flush),
+          .before_commit = std::move(mark)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StandbysAfterCommitTest,
+    testing::Values(
+        StandbysCase{"NamedAndFlushedPast", Answer(true, true, "1/A0", "1/9F"), ""},
+        StandbysCase{"FlushedExactlyToTheMark", Answer(true, true, "1/A0", "1/A0"), ""},
+        // The halves compare as numbers, not as text.
+        StandbysCase{"HighHalfDecides", Answer(true, true, "10/0", "F/FFFFFFFF"), ""},
+        StandbysCase{"FlushBehindTheMark", Answer(true, true, "F/FFFFFFFF", "10/0"),
+                     "none has flushed it"},
+        StandbysCase{"NoSynchronousStandbyStreams", Answer(true, true, std::nullopt, "1/A0"),
+                     "none is streaming"},
+        StandbysCase{"UnreadablePosition", Answer(true, true, "garbage", "1/A0"),
+                     "none has flushed it"},
+        StandbysCase{"PositionsHiddenFromTheRole", Answer(true, false, std::nullopt, "1/A0"), ""},
+        StandbysCase{"NoMarkToCompare", Answer(true, true, std::nullopt, ""), ""},
+        StandbysCase{"NamesEmptied", Answer(false, true, "1/A0", "1/9F"),
+                     "the primary server names none"},
+        StandbysCase{"NamesEmptiedPositionsHidden", Answer(false, false, std::nullopt, ""),
+                     "the primary server names none"},
+        StandbysCase{"AStandbyWritesNothing", Answer(false, false, std::nullopt, "", true), ""}),
+    [](const testing::TestParamInfo<StandbysCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvantis
