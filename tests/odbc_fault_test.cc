@@ -2,6 +2,7 @@
 // ODBC runs against servers that misbehave, through a proxy on loopback: a
 // server silent at each step ends the run by its deadline with a failure that
 // says what it waited for, and never with a record that was not confirmed; a
+// slow one ends it by its deadline too, with nothing stored unseen; a
 // commit whose answer is cut off is looked for again and shown; a user at its
 // connection limit is waited for.
 
@@ -92,6 +93,66 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"psqlodbc_at_the_first_writes_commit", OdbcDriver::kPostgresql, "COMMIT", false},
         SilentCase{"mariadb_at_the_first_writes_commit", OdbcDriver::kMariadb, "COMMIT", false}),
     SilentCaseName);
+
+struct SlowCase {
+  const char* name;
+  OdbcDriver driver;
+  int deadline;            // seconds
+  const char* stored_hex;  // the query that gives the stored GUID's bytes as hexadecimal digits
+};
+
+void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
+
+std::string SlowCaseName(const ::testing::TestParamInfo<SlowCase>& info) { return info.param.name; }
+
+class OdbcSlowServerTest : public ::testing::TestWithParam<SlowCase> {};
+
+// Every answer of the server comes 0.5 s late, so that a run needs longer
+// than its deadline for the first record: it ends by its deadline (and the
+// allowance of a run's start and end), and a record is in the table only if
+// the run showed it: a first write committed after the deadline would be
+// stored unseen.
+TEST_P(OdbcSlowServerTest, EndsByTheDeadlineAndStoresNothingUnseen) {
+  const SlowCase& c = GetParam();
+  auto target = OdbcTarget::Make(c.driver);
+  MakeTable(*target, false);
+  TcpFaultProxy::Faults faults;
+  faults.answer_delay = std::chrono::milliseconds(500);
+  RunResult result;
+  double seconds = 0;
+  {
+    TcpFaultProxy proxy(target->ServerPort(), faults);
+    target->UseDsnThrough(proxy.port(), "orvantis_test", kOdbcUserPassword,
+                          "deadline = " + std::to_string(c.deadline) + "\n");
+    const auto start = Clock::now();
+    result = target->RunGuid();
+    seconds = SecondsSince(start);
+    EXPECT_GE(proxy.faults_met(), 1) << "no answer was late";
+  }
+  const std::string stored = target->Query(c.stored_hex);
+  const std::string guid = ShownGuid(result);
+  ::testing::Test::RecordProperty("seconds_ms", static_cast<int>(seconds * 1000));
+  std::fprintf(stderr, "%s: %.2f s: %s\n", c.name, seconds, result.out.c_str());
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_LE(seconds, c.deadline + kPastDeadline) << "the run outlived its deadline";
+  if (guid.empty()) {
+    EXPECT_EQ(stored, "") << "stored, never shown: " << result.out;
+    EXPECT_NE(result.out.find("Press 'Enter'"), std::string::npos) << result.out;
+  } else {
+    EXPECT_EQ(stored, Hex(ImageOf(guid)) + "\n") << result.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcSlowServerTest,
+                         ::testing::Values(SlowCase{"psqlodbc_3_seconds", OdbcDriver::kPostgresql,
+                                                    3, "SELECT encode(data, 'hex') FROM scid"},
+                                           SlowCase{"psqlodbc_8_seconds", OdbcDriver::kPostgresql,
+                                                    8, "SELECT encode(data, 'hex') FROM scid"},
+                                           SlowCase{"mariadb_3_seconds", OdbcDriver::kMariadb, 3,
+                                                    "SELECT LOWER(HEX(Data)) FROM scid"},
+                                           SlowCase{"mariadb_8_seconds", OdbcDriver::kMariadb, 8,
+                                                    "SELECT LOWER(HEX(Data)) FROM scid"}),
+                         SlowCaseName);
 
 // MariaDB's answer to the first write's COMMIT is cut off after the server
 // took it: the run cannot know the outcome, looks again on a new connection,

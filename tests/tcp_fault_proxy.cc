@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <deque>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,8 @@ struct Pair {
   std::string sent;  // all that the client sent, to find the marks in
   bool silent = false;
   std::optional<Clock::time_point> cut_at;
+  // The server's answers held back, each with when it is due at the client.
+  std::deque<std::pair<Clock::time_point, std::string>> late;
   bool closed = false;
 
   void Close() {
@@ -93,15 +96,15 @@ void TcpFaultProxy::Serve() {
     std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
     std::vector<std::pair<Pair*, bool>> owners;  // the pair and whether the fd is its client
     int timeout = -1;
+    auto wake_at = [&timeout](Clock::time_point when) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+      int ms = static_cast<int>(std::max<long>(left.count(), 0));
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
     for (Pair& pair : pairs) {
       if (pair.closed) continue;
-      if (pair.cut_at) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*pair.cut_at - Clock::now());
-        timeout = timeout < 0
-                      ? static_cast<int>(std::max<long>(left.count(), 0))
-                      : std::min(timeout, static_cast<int>(std::max<long>(left.count(), 0)));
-      }
+      if (pair.cut_at) wake_at(*pair.cut_at);
+      if (!pair.late.empty()) wake_at(pair.late.front().first);
       if (pair.silent) continue;
       watched.push_back({pair.client, POLLIN, 0});
       owners.push_back({&pair, true});
@@ -114,6 +117,10 @@ void TcpFaultProxy::Serve() {
     if (watched[0].revents != 0) break;
     for (Pair& pair : pairs) {
       if (!pair.closed && pair.cut_at && Clock::now() >= *pair.cut_at) pair.Close();
+      while (!pair.closed && !pair.late.empty() && Clock::now() >= pair.late.front().first) {
+        SendAll(pair.client, pair.late.front().second.data(), pair.late.front().second.size());
+        pair.late.pop_front();
+      }
     }
     if (watched[1].revents & POLLIN) {
       int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -154,7 +161,12 @@ void TcpFaultProxy::Serve() {
           pair->cut_at = Clock::now() + faults_.cut_delay;
           ++faults_met_;
         }
-      } else if (!pair->cut_at) {
+      } else if (pair->cut_at) {
+        // The answer is dropped.
+      } else if (faults_.answer_delay.count() > 0) {
+        pair->late.emplace_back(Clock::now() + faults_.answer_delay, std::string(buffer, size));
+        ++faults_met_;
+      } else {
         SendAll(pair->client, buffer, size);
       }
     }

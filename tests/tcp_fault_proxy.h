@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A TCP proxy on 127.0.0.1 in front of a server, for any protocol: the real
-// network path, with a server that goes silent or a connection cut at a
-// moment that the client's own bytes mark (a statement's text).
+// network path, with a server that goes silent, answers late, or a connection
+// cut at a moment that the client's own bytes mark (a statement's text).
 #pragma once
 
 #include <atomic>
@@ -23,6 +23,9 @@ class TcpFaultProxy {
     // the server did the work, the client never hears of it.
     const char* cut_after = nullptr;
     std::chrono::milliseconds cut_delay{50};
+    // Every piece of the server's answer reaches the client this much later
+    // than it came, in order: a slow server, or a slow network.
+    std::chrono::milliseconds answer_delay{0};
   };
 
   TcpFaultProxy(std::string server_port, Faults faults);

@@ -6,11 +6,17 @@
 // poll() without a limit). A call left at the deadline stays on its thread,
 // which keeps every handle that it may use; the connection is abandoned (no
 // later call, no free, no disconnect: the driver would wait for the call that
-// holds it) and dies with the process.
+// holds it) and dies with the process. The call's function is the thread's
+// until it returns: whatever the driver may read or write during the call (the
+// SQL text, a bound parameter, a length written back) must be owned by it,
+// captured by value, never a reference into the caller's frame, which is gone
+// once the run has left the call. A wait of more than a second is told
+// (Deadline::Waiting), so that a person sees what the run waits for.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,13 +36,17 @@ class CallThread {
   // What `call` returned; EWaitEnded when `deadline` came first, saying that
   // the server did not answer `what` within it. An abandoned thread takes no
   // call. Without a thread (none could start), `call` runs on the caller's.
-  SQLRETURN Run(const std::function<SQLRETURN()>& call, const Deadline& deadline,
-                const std::string& what);
+  // `call` must own what the driver uses through it (see above).
+  SQLRETURN Run(std::function<SQLRETURN()> call, const Deadline& deadline, const std::string& what);
   bool abandoned() const { return abandoned_; }
 
  private:
   struct Shared;
   void Start();
+  // Waits for the call's answer until `until`, telling the wait after a
+  // second; false when `until` came first.
+  bool AwaitAnswer(std::unique_lock<std::mutex>& lock, const Deadline& deadline,
+                   const std::string& what);
 
   std::shared_ptr<Shared> shared_;  // also the thread's: it outlives an abandoned call
   std::thread thread_;
@@ -45,5 +55,8 @@ class CallThread {
 
 // What the run reports when the server did not answer `what` by `deadline`.
 std::string NotAnswered(const std::string& what, const Deadline& deadline);
+
+// What the waiting line says while the server has not answered `what` yet.
+std::string AnswerAwaited(const std::string& what);
 
 }  // namespace orvantis::odbc

@@ -58,9 +58,9 @@ void CommitConfirmed(Link& link, const Dialect& dialect, const Deadline& deadlin
   {
     CancelAt cancel(statement, deadline.Before(CancelReserve(deadline)));
     result = statement.Call(
-        [&] {
-          return SQLExecDirect(statement.get(),
-                               reinterpret_cast<SQLCHAR*>(const_cast<char*>("COMMIT")), SQL_NTS);
+        [handle = statement.get()] {
+          return SQLExecDirect(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>("COMMIT")),
+                               SQL_NTS);
         },
         "the commit of " + std::string(record));
     cancelled = cancel.Finish();

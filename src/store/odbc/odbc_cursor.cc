@@ -289,7 +289,7 @@ std::string OdbcCursor::RollBackOrDisconnect() {
 bool OdbcCursor::RolledBack() {
   try {
     return SQL_SUCCEEDED(
-        link_.Call([&] { return SQLEndTran(SQL_HANDLE_DBC, link_.get(), SQL_ROLLBACK); },
+        link_.Call([link = link_.get()] { return SQLEndTran(SQL_HANDLE_DBC, link, SQL_ROLLBACK); },
                    "the rollback of the first write"));
   } catch (const EWaitEnded&) {
     return false;

@@ -105,6 +105,8 @@ constexpr Sign kSigns[] = {
     {"08001", 0, "password authentication failed", M::kLoginRefused},
     {"08001", 0, "too many clients already", M::kServerFull},
     {"08001", 0, "remaining connection slots are reserved", M::kServerFull},
+    {"08001", 0, "too many connections for role", M::kServerFull},
+    {"08001", 0, "too many connections for database", M::kServerFull},
     {"08001", 0, "the database system is starting up", M::kServerNotReady},
     {"08001", 0, "the database system is shutting down", M::kServerNotReady},
     {"08001", 0, "the database system is in recovery mode", M::kServerNotReady},

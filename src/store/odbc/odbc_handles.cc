@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/odbc/odbc_handles.h"
 
+#include <algorithm>
+
 #include "store/odbc/odbc_time_left.h"
 
 namespace orvantis::odbc {
@@ -26,10 +28,26 @@ std::string StatementWhat(const std::string& sql) {
   return "a " + sql.substr(start, end == std::string::npos ? end : end - start) + " statement";
 }
 
-SQLRETURN BoundedCall(CallThread& calls, const Deadline* deadline,
-                      const std::function<SQLRETURN()>& call, const std::string& what) {
+SQLRETURN BoundedCall(CallThread& calls, const Deadline* deadline, std::function<SQLRETURN()> call,
+                      const std::string& what) {
   if (deadline == nullptr) return call();
-  return calls.Run(call, *deadline, what);
+  return calls.Run(std::move(call), *deadline, what);
+}
+
+// A parameter's value and its length, which the driver reads while the
+// statement runs: owned by the statement's call, so that a call left at the
+// deadline reads nothing of the caller's.
+struct BoundValue {
+  std::vector<unsigned char> bytes;
+  SQLLEN length;
+};
+
+// A byte more, zero: an empty value still has a buffer, and a text ends as C's.
+std::shared_ptr<BoundValue> Bound(const void* data, std::size_t size) {
+  auto bound = std::make_shared<BoundValue>(
+      BoundValue{std::vector<unsigned char>(size + 1, 0), static_cast<SQLLEN>(size)});
+  std::copy_n(static_cast<const unsigned char*>(data), size, bound->bytes.begin());
+  return bound;
 }
 
 }  // namespace
@@ -55,14 +73,16 @@ Link::~Link() {
   if (connected_ && get() != SQL_NULL_HANDLE) SQLDisconnect(get());
 }
 
-SQLRETURN Link::Call(const std::function<SQLRETURN()>& call, const std::string& what) const {
-  return BoundedCall(*calls_, call_deadline_, call, what);
+SQLRETURN Link::Call(std::function<SQLRETURN()> call, const std::string& what) const {
+  return BoundedCall(*calls_, call_deadline_, std::move(call), what);
 }
 
 void Link::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
   // Some drivers send a setting to the server at once (MariaDB's autocommit).
   SQLRETURN result = Call(
-      [&] { return SQLSetConnectAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0); },
+      [link = get(), attribute, value] {
+        return SQLSetConnectAttr(link, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+      },
       "a change of the session's settings");
   Check(result, SQL_HANDLE_DBC, get());
 }
@@ -92,7 +112,8 @@ std::string Link::CurrentCatalog() const {
 }
 
 void Link::EndTransaction(SQLSMALLINT completion, const std::string& what) {
-  SQLRETURN result = Call([&] { return SQLEndTran(SQL_HANDLE_DBC, get(), completion); }, what);
+  SQLRETURN result = Call(
+      [link = get(), completion] { return SQLEndTran(SQL_HANDLE_DBC, link, completion); }, what);
   Check(result, SQL_HANDLE_DBC, get());
 }
 
@@ -128,42 +149,47 @@ Statement::~Statement() {
   if (calls_ && calls_->abandoned()) handle_.Abandon();
 }
 
-SQLRETURN Statement::Call(const std::function<SQLRETURN()>& call, const std::string& what) const {
-  return BoundedCall(*calls_, call_deadline_, call, what);
+SQLRETURN Statement::Call(std::function<SQLRETURN()> call, const std::string& what) const {
+  return BoundedCall(*calls_, call_deadline_, std::move(call), what);
 }
 
 void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
   Check(SQLSetStmtAttr(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0));
 }
 
-void Statement::Execute(const std::string& sql) {
+void Statement::Execute(const std::string& sql) { ExecuteKeeping(sql, nullptr); }
+
+// The call holds the text and `bound` until it returns.
+void Statement::ExecuteKeeping(const std::string& sql, std::shared_ptr<const void> bound) {
   Check(Call(
-      [&] {
-        return SQLExecDirect(get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+      [statement = get(), sql, bound = std::move(bound)] {
+        return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                              SQL_NTS);
       },
       StatementWhat(sql)));
 }
 
+void Statement::ExecuteWithParameter(const std::string& sql, SQLSMALLINT c_type,
+                                     SQLSMALLINT sql_type, const void* data, std::size_t size) {
+  std::shared_ptr<BoundValue> bound = Bound(data, size);
+  Check(SQLBindParameter(get(), 1, SQL_PARAM_INPUT, c_type, sql_type, size, 0, bound->bytes.data(),
+                         bound->length, &bound->length));
+  ExecuteKeeping(sql, bound);
+  Check(SQLFreeStmt(get(), SQL_RESET_PARAMS));
+}
+
 void Statement::ExecuteWithBytes(const std::string& sql, SQLSMALLINT sql_type,
                                  const std::uint8_t* bytes, std::size_t size) {
-  SQLLEN length = static_cast<SQLLEN>(size);
-  Check(SQLBindParameter(get(), 1, SQL_PARAM_INPUT, SQL_C_BINARY, sql_type, size, 0,
-                         const_cast<std::uint8_t*>(bytes), length, &length));
-  Execute(sql);
-  Check(SQLFreeStmt(get(), SQL_RESET_PARAMS));
+  ExecuteWithParameter(sql, SQL_C_BINARY, sql_type, bytes, size);
 }
 
 void Statement::ExecuteWithText(const std::string& sql, const std::string& text) {
-  SQLLEN length = static_cast<SQLLEN>(text.size());
-  Check(SQLBindParameter(get(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, text.size(), 0,
-                         const_cast<char*>(text.data()), length, &length));
-  Execute(sql);
-  Check(SQLFreeStmt(get(), SQL_RESET_PARAMS));
+  ExecuteWithParameter(sql, SQL_C_CHAR, SQL_VARCHAR, text.data(), text.size());
 }
 
 bool Statement::Fetch() {
-  SQLRETURN result = Call([&] { return SQLFetch(get()); }, "the rows of a query");
+  SQLRETURN result =
+      Call([statement = get()] { return SQLFetch(statement); }, "the rows of a query");
   if (result == SQL_NO_DATA) return false;
   Check(result);
   return true;

@@ -89,8 +89,10 @@ class Link {
   // ends by `deadline`, which must outlive the link (odbc_call_thread.h).
   void BoundCallsBy(const Deadline& deadline) { call_deadline_ = &deadline; }
   // Runs `call`, within the deadline where one bounds the link's calls;
-  // `what` names what it waits for, for the failure at the deadline.
-  SQLRETURN Call(const std::function<SQLRETURN()>& call, const std::string& what) const;
+  // `what` names what it waits for, for the failure at the deadline. `call`
+  // must own what the driver uses through it (odbc_call_thread.h): its
+  // handles and arguments captured by value.
+  SQLRETURN Call(std::function<SQLRETURN()> call, const std::string& what) const;
   // A call was left at the deadline: nothing may use the link any more.
   bool abandoned() const { return calls_->abandoned(); }
 
@@ -128,8 +130,8 @@ class Statement {
   ~Statement();
   SQLHSTMT get() const { return handle_.get(); }
   // Runs `call` of this statement (a catalog function) as the link runs its
-  // calls.
-  SQLRETURN Call(const std::function<SQLRETURN()>& call, const std::string& what) const;
+  // calls, owning what it uses as they do.
+  SQLRETURN Call(std::function<SQLRETURN()> call, const std::string& what) const;
 
   void SetAttribute(SQLINTEGER attribute, SQLULEN value);
   void Execute(const std::string& sql);
@@ -147,6 +149,10 @@ class Statement {
 
  private:
   static SQLHSTMT Allocated(const Link& link);
+  // Runs `sql`, its call holding `bound` (a bound parameter) until it returns.
+  void ExecuteKeeping(const std::string& sql, std::shared_ptr<const void> bound);
+  void ExecuteWithParameter(const std::string& sql, SQLSMALLINT c_type, SQLSMALLINT sql_type,
+                            const void* data, std::size_t size);
 
   Handle<SQL_HANDLE_STMT> handle_;
   std::shared_ptr<CallThread> calls_;  // the link's

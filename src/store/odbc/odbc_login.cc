@@ -56,11 +56,11 @@ std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string&
                                                   const Deadline& deadline) {
   LimitWaits(link, deadline);
   SQLRETURN result = link.Call(
-      [&] {
+      [handle = link.get(), connection] {
         // Written by the driver on the call's thread: its own, so that a call
         // left at the deadline writes nothing of the caller's.
         SQLSMALLINT length = 0;
-        return SQLDriverConnect(link.get(), nullptr,
+        return SQLDriverConnect(handle, nullptr,
                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
                                 SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
       },

@@ -85,9 +85,9 @@ std::vector<Found> FindTables(Link& link, const Dialect& dialect, const std::str
   std::string schema = dialect.uses_schemas ? ExactPattern(dialect, *found_in) : "";
   std::string pattern = ExactPattern(dialect, name);
   SQLRETURN listed = statement.Call(
-      [&] {
-        return SQLTables(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                         OptionalArgument(schema), SQL_NTS, Argument(pattern), SQL_NTS, nullptr, 0);
+      [handle = statement.get(), catalog = dialect.catalog, schema, pattern] {
+        return SQLTables(handle, OptionalArgument(catalog), SQL_NTS, OptionalArgument(schema),
+                         SQL_NTS, Argument(pattern), SQL_NTS, nullptr, 0);
       },
       "the listing of its tables");
   statement.Check(listed);
@@ -117,10 +117,11 @@ void ReadColumns(Link& link, const Dialect& dialect, const Found& table, TableSh
   std::string schema = ExactPattern(dialect, table.schema);
   std::string pattern = ExactPattern(dialect, table.name);
   statement.Check(statement.Call(
-      [&] {
-        return SQLColumns(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
-                          table.schema.empty() ? nullptr : Argument(schema), SQL_NTS,
-                          Argument(pattern), SQL_NTS, nullptr, 0);
+      [handle = statement.get(), catalog = dialect.catalog, schema, pattern,
+       any_schema = table.schema.empty()] {
+        return SQLColumns(handle, OptionalArgument(catalog), SQL_NTS,
+                          any_schema ? nullptr : Argument(schema), SQL_NTS, Argument(pattern),
+                          SQL_NTS, nullptr, 0);
       },
       "the listing of the table's columns"));
   while (statement.Fetch()) {
@@ -170,8 +171,8 @@ void ReadColumnRoles(Link& link, TableShape* shape) {
 std::vector<std::string> PrimaryKeyColumns(Link& link, const Dialect& dialect, const Found& table) {
   Statement statement(link);
   SQLRETURN result = statement.Call(
-      [&] {
-        return SQLPrimaryKeys(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+      [handle = statement.get(), catalog = dialect.catalog, table] {
+        return SQLPrimaryKeys(handle, OptionalArgument(catalog), SQL_NTS,
                               OptionalArgument(table.schema), SQL_NTS, Argument(table.name),
                               SQL_NTS);
       },
@@ -196,8 +197,8 @@ std::map<std::string, std::vector<std::string>> UniqueIndexes(Link& link, const 
   std::map<std::string, std::map<std::int64_t, std::string>> ordered;
   Statement statement(link);
   SQLRETURN result = statement.Call(
-      [&] {
-        return SQLStatistics(statement.get(), OptionalArgument(dialect.catalog), SQL_NTS,
+      [handle = statement.get(), catalog = dialect.catalog, table] {
+        return SQLStatistics(handle, OptionalArgument(catalog), SQL_NTS,
                              OptionalArgument(table.schema), SQL_NTS, Argument(table.name), SQL_NTS,
                              SQL_INDEX_UNIQUE, SQL_QUICK);
       },
