@@ -152,8 +152,8 @@ TEST_P(CallThreadWaitTest, AWaitOfMoreThanASecondIsToldAndTakenBack) {
   EXPECT_EQ(seen.shown, c.shown);
 }
 
-const std::vector<std::string> kToldAndTakenBack = {"an answer to the commit of the first record",
-                                                    ""};
+const std::vector<std::string> kToldAndTakenBack = {
+    "the database server: an answer to the commit of the first record", ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, CallThreadWaitTest,
