@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "identifier/stored_guid.h"
 
+#include <optional>
+#include <string>
+
 #include "runtime/try_finally.h"
 #include "store/guid_table.h"
 #include "store/table.h"
@@ -19,8 +22,13 @@ Guid ReadFirst(TTable& table, NullGuidCause* cause) {
   return stored;
 }
 
-Guid ReadOrStore(TTable& table, const GuidGenerator& generator, NullGuidCause* cause) {
-  if (!table.IsEmpty()) return ReadFirst(table, cause);
+// The layer's read of an open table: nothing where it is empty.
+std::optional<Guid> ReadOpen(TTable& table, NullGuidCause* cause) {
+  if (table.IsEmpty()) return std::nullopt;
+  return ReadFirst(table, cause);
+}
+
+Guid StoreFirst(TTable& table, const GuidGenerator& generator, NullGuidCause* cause) {
   Guid fresh;
   if (!CreateGuid(generator, &fresh)) {
     *cause = NullGuidCause::kNoFreshGuid;  // a later run tries again
@@ -36,24 +44,54 @@ Guid ReadOrStore(TTable& table, const GuidGenerator& generator, NullGuidCause* c
   return fresh;
 }
 
+// Opens the GUID table of `data_source`; false where it is absent.
+bool OpenGuidTable(TTable& table, const std::string& data_source, const EngineServices& services) {
+  table.SetDatabaseName(data_source);
+  table.SetTableName(std::string(kGuidTableFile));
+  table.SetServices(services);
+  if (!table.Exists()) return false;
+  table.Open();
+  return true;
+}
+
+NullGuidCause* Asked(NullGuidCause* cause, NullGuidCause* unasked) {
+  if (cause == nullptr) cause = unasked;
+  *cause = NullGuidCause::kNone;
+  return cause;
+}
+
 }  // namespace
+
+std::optional<Guid> ReadStoredGuid(const EngineServices& services, NullGuidCause* cause,
+                                   const std::string& data_source) {
+  NullGuidCause unasked;
+  cause = Asked(cause, &unasked);
+  TTable table;
+  if (!OpenGuidTable(table, data_source, services)) {
+    *cause = NullGuidCause::kNoTable;
+    return kNullGuid;
+  }
+  std::optional<Guid> result;
+  TryFinally([&] { result = ReadOpen(table, cause); }, [&] { table.Close(); });
+  return result;
+}
 
 Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services,
                       NullGuidCause* cause) {
   NullGuidCause unasked;
-  if (cause == nullptr) cause = &unasked;
-  *cause = NullGuidCause::kNone;
+  cause = Asked(cause, &unasked);
   TTable table;
-  table.SetDatabaseName(kGuidDataSource);
-  table.SetTableName(std::string(kGuidTableFile));
-  table.SetServices(services);
-  if (!table.Exists()) {
+  if (!OpenGuidTable(table, kGuidDataSource, services)) {
     *cause = NullGuidCause::kNoTable;
     return kNullGuid;
   }
-  table.Open();
   Guid result = kNullGuid;
-  TryFinally([&] { result = ReadOrStore(table, generator, cause); }, [&] { table.Close(); });
+  TryFinally(
+      [&] {
+        std::optional<Guid> stored = ReadOpen(table, cause);
+        result = stored ? *stored : StoreFirst(table, generator, cause);
+      },
+      [&] { table.Close(); });
   return result;
 }
 

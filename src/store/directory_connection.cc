@@ -17,37 +17,33 @@ class DirectoryConnection : public Connection {
       : directory_(std::move(directory)), services_(services) {}
 
   // Present means a file, not a directory, of that name.
-  bool TableExists(const std::string& table_name) override {
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
     std::optional<std::string> path = FindTableFile(directory_, table_name);
-    if (!path) return false;
+    if (!path) return nullptr;
     // A name whose target cannot be reached (a link to an unmounted share) is
     // no absent table.
     std::string why;
     std::optional<PathKind> kind = KindOf(*path, &why);
     if (!kind) throw EDBEngineError("Cannot reach table file " + *path + ": " + why);
-    return *kind == PathKind::kFile;
-  }
-
-  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
-    std::optional<std::string> path = FindTableFile(directory_, table_name);
-    if (!path) {
-      throw EDBEngineError("Table " + table_name + " not found in " +
-                           (directory_.empty() ? "." : directory_));
-    }
-    switch (IdentifyTableFile(*path)) {
-      case TableFileKind::kSqlite:
-        if (services_.open_sqlite_file == nullptr) {
-          throw EDBEngineError("Table file " + *path +
-                               " is a SQLite database, which this program cannot open");
-        }
-        return services_.open_sqlite_file(*path);
-      case TableFileKind::kParadox:
-        return LoadEngine(EngineModuleNamed("paradox")).OpenFile(*path, services_);
-    }
-    throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
+    if (*kind != PathKind::kFile) return nullptr;
+    return OpenFile(*path);
   }
 
  private:
+  std::unique_ptr<Cursor> OpenFile(const std::string& path) {
+    switch (IdentifyTableFile(path)) {
+      case TableFileKind::kSqlite:
+        if (services_.open_sqlite_file == nullptr) {
+          throw EDBEngineError("Table file " + path +
+                               " is a SQLite database, which this program cannot open");
+        }
+        return services_.open_sqlite_file(path);
+      case TableFileKind::kParadox:
+        return LoadEngine(EngineModuleNamed("paradox")).OpenFile(path, services_);
+    }
+    throw EDBEngineError("Table file " + path + " is not a table of a known kind");
+  }
+
   std::string directory_;
   EngineServices services_;
 };
