@@ -18,6 +18,8 @@
 # list come, for the systems that build each engine:
 #   ORVANTIS_ENGINE_MODULES        the modules (targets engine-NAME), which the
 #                                  programs and the tests that run them depend on
+#   ORVANTIS_WINDOWS_ENGINE_MODULES  the modules that a Windows build makes, on
+#                                  every system: the files the Wine tests expect
 #   ORVANTIS_ENGINE_PACKAGES       the names of the engines with a module: the
 #                                  packaged components
 #   ORVANTIS_ENGINE_MODULE_LINES   the modules as the manual page lists them
@@ -27,6 +29,7 @@
 # Include it once orvantis_store_layer and orvantis_program are defined.
 
 set(ORVANTIS_ENGINE_MODULES)
+set(ORVANTIS_WINDOWS_ENGINE_MODULES)
 set(ORVANTIS_ENGINE_PACKAGES)
 set(ORVANTIS_ENGINE_MODULE_LINES)
 set(ORVANTIS_ENGINE_DECLARATIONS)
@@ -66,7 +69,10 @@ function(orvantis_add_engine name)
     set(built true)
   endif()
   orvantis_register_engine(${name} "${ENGINE_LINKED}" ${built})
-  foreach(list ORVANTIS_ENGINE_DECLARATIONS ORVANTIS_ENGINE_ENTRIES)
+  if(NOT ENGINE_LINKED AND win32 IN_LIST ENGINE_SYSTEMS)
+    list(APPEND ORVANTIS_WINDOWS_ENGINE_MODULES engine-${name})
+  endif()
+  foreach(list ORVANTIS_ENGINE_DECLARATIONS ORVANTIS_ENGINE_ENTRIES ORVANTIS_WINDOWS_ENGINE_MODULES)
     set(${list} "${${list}}" PARENT_SCOPE)
   endforeach()
   if(NOT built)

@@ -62,6 +62,16 @@ void RunScript(const std::string& command, int node) {
   }
 }
 
+// A statement run on one node is applied on the others a moment later (a
+// grant made on node 1 may not yet hold on node 2 when a run connects there):
+// a causal read on each node waits until it has applied everything that the
+// cluster had committed.
+void AwaitEveryNode() {
+  for (int node = 1; node <= kGaleraNodes; ++node) {
+    OdbcSession(RootConnection(node, "")).Query("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT 1");
+  }
+}
+
 }  // namespace
 
 void StopGaleraNode(int node) { RunScript("stop-node", node); }
@@ -69,6 +79,7 @@ void StartGaleraNode(int node) { RunScript("start-node", node); }
 
 GaleraDatabase::GaleraDatabase() : name_(RandomName()) {
   OdbcSession(RootConnection(1, "")).Execute("CREATE DATABASE " + name_);
+  AwaitEveryNode();
   PrepareOdbc(sandbox_);
   std::string dsns;
   for (int node = 1; node <= kGaleraNodes; ++node) {
@@ -91,6 +102,7 @@ GaleraDatabase::~GaleraDatabase() {
 
 void GaleraDatabase::Execute(const std::string& sql, int node) const {
   OdbcSession(RootConnection(node, name_)).Execute(sql);
+  AwaitEveryNode();
 }
 
 std::string GaleraDatabase::Query(const std::string& sql, int node) const {

@@ -243,7 +243,35 @@ const std::vector<StoredGuidCase>& StoredGuidCases() {
   return cases;
 }
 
+const std::vector<std::string>& CaseEngines() {
+  static const std::vector<std::string> engines = {
+      "SQLite", "Paradox", "PostgreSQL", "ODBC SQLite", "ODBC PostgreSQL", "ODBC MariaDB"};
+  return engines;
+}
+
+std::vector<std::string> UnknownEngines(const std::vector<StoredGuidCase>& cases) {
+  const std::vector<std::string>& known = CaseEngines();
+  std::vector<std::string> unknown;
+  for (const StoredGuidCase& c : cases) {
+    for (const auto& [engine, outcome] : c.engines) {
+      if (std::find(known.begin(), known.end(), engine) == known.end()) {
+        unknown.push_back(std::string(c.name) + ": " + engine);
+      }
+    }
+  }
+  return unknown;
+}
+
 ::testing::internal::ParamGenerator<EngineCase> CasesOn(const Engine& engine) {
+  const std::vector<std::string>& known = CaseEngines();
+  if (std::find(known.begin(), known.end(), engine.name) == known.end()) {
+    throw std::logic_error(std::string("the stored-GUID cases do not know the engine ") +
+                           engine.name);
+  }
+  if (std::vector<std::string> unknown = UnknownEngines(StoredGuidCases()); !unknown.empty()) {
+    throw std::logic_error("a stored-GUID case names an engine that no case runs on: " +
+                           unknown.front());
+  }
   std::vector<EngineCase> cases;
   for (const StoredGuidCase& c : StoredGuidCases()) cases.push_back({&engine, &c});
   return ::testing::ValuesIn(cases);

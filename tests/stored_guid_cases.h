@@ -90,6 +90,13 @@ struct StoredGuidCase {
 
 const std::vector<StoredGuidCase>& StoredGuidCases();
 
+// The engines that the cases run on (each an Engine's name below), by which a
+// case names an engine that differs.
+const std::vector<std::string>& CaseEngines();
+// The engine names in `cases` that are none of CaseEngines(): a misspelt one
+// would silently give its engine the common outcome.
+std::vector<std::string> UnknownEngines(const std::vector<StoredGuidCase>& cases);
+
 // One engine's way to make a case's table.
 class TableMaker {
  public:
@@ -133,7 +140,9 @@ void PrintTo(const EngineCase& c, std::ostream* os);
 
 class StoredGuidCaseTest : public ::testing::TestWithParam<EngineCase> {};
 
-// Every case on `engine`, which must outlive the tests.
+// Every case on `engine`, which must outlive the tests. Refuses (throws, so
+// that the tests' program does not start) an engine or a case's engine name
+// that is none of CaseEngines().
 ::testing::internal::ParamGenerator<EngineCase> CasesOn(const Engine& engine);
 std::string CaseName(const ::testing::TestParamInfo<EngineCase>& info);
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "past_deadline.h"
 #include "sandbox.h"
@@ -27,6 +28,18 @@ constexpr const char* kCountingHex = "000102030405060708090A0B0C0D0E0F";
 const Engine kSqlite = {"SQLite", MakeSqliteTables};
 
 INSTANTIATE_TEST_SUITE_P(SQLite, StoredGuidCaseTest, CasesOn(kSqlite), CaseName);
+
+// A case that names an engine by a name that no engine has is found out: it
+// would give that engine the common outcome and pass without testing it.
+TEST(StoredGuidCasesTest, AMisspeltEngineNameIsFoundOut) {
+  EXPECT_EQ(UnknownEngines(StoredGuidCases()), std::vector<std::string>{});
+  const std::vector<StoredGuidCase> misspelt = {
+      {"blank",
+       {{{"Data"}}, {{std::nullopt}}},
+       Shows(NoNoDialogue(kNullText)),
+       {{"Paradox", StoresAFresh()}, {"PostgreSql", StoresAFresh()}}}};
+  EXPECT_EQ(UnknownEngines(misspelt), std::vector<std::string>{"blank: PostgreSql"});
+}
 
 const std::string kCountingShown = NoNoDialogue(kCountingText);
 const std::string kNullShown = NoNoDialogue(kNullText);

@@ -198,8 +198,12 @@ class InstallerTest : public ::testing::Test {
 TEST_F(InstallerTest, SilentInstallSetsUpTheProgramsTheMenuThePathAndTheDataSource) {
   ASSERT_EQ(Install(Shipped()), 0);
 
-  for (const char* name : {"orvantis-guid.exe", "orvantis-datasource.exe", "engine-paradox.dll",
-                           "engine-odbc.dll", "notices/pxlib-COPYING.txt"}) {
+  std::vector<std::string> files = {"orvantis-guid.exe", "orvantis-datasource.exe",
+                                    "notices/pxlib-COPYING.txt"};
+  for (const std::string& module : BuildList(ORVANTIS_WINDOWS_ENGINE_MODULES)) {
+    files.push_back(module + ".dll");
+  }
+  for (const std::string& name : files) {
     EXPECT_TRUE(fs::exists(ProgramFolder() / name)) << name;
   }
   const std::string shortcut = Shortcut();

@@ -144,7 +144,12 @@ TEST_P(WineNamesTest, ProgramFolderProfileAndTableBeyondTheCodePage) {
   for (const fs::path& folder : {program_folder, profile / "Orvantis", data}) {
     fs::create_directories(folder);
   }
-  for (const char* file : {"orvantis-guid.exe", "engine-paradox.dll"}) {
+  // The program with every module of its build, as a user's folder holds it.
+  std::vector<std::string> files = {"orvantis-guid.exe"};
+  for (const std::string& module : BuildList(ORVANTIS_WINDOWS_ENGINE_MODULES)) {
+    files.push_back(module + ".dll");
+  }
+  for (const std::string& file : files) {
     fs::copy_file(fs::path(WindowsBinDir()) / file, program_folder / file);
   }
   const std::string table = (data / "scid.db").string();

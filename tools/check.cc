@@ -263,15 +263,24 @@ void CheckOpenTable(Steps& steps, Cursor& cursor, const DataSource& source, Chec
 
 void CheckTable(Steps& steps, Connection& connection, const DataSource& source,
                 CheckReport* report) {
-  if (!connection.TableExists(kTable)) {
+  const bool folder = FindDataSourceKind(source.type)->folder;
+  std::unique_ptr<Cursor> cursor;
+  try {
+    cursor = connection.FindTable(kTable);
+  } catch (const Exception&) {
+    // A folder's Paradox table opens through its module: a module that does
+    // not load is told as such.
+    if (folder && !CheckTableFile(steps, source, false)) return;
+    throw;
+  }
+  if (!cursor) {
     steps.Fails("table", "no table " + kTable + " in data source '" + source.name + "'",
                 "orvantis-datasource create-table " + source.name, kCheckNullGuid);
     report->outcome = "a run shows the null GUID";
     return;
   }
   steps.Holds("table", kTable + " is present");
-  if (FindDataSourceKind(source.type)->folder && !CheckTableFile(steps, source, false)) return;
-  std::unique_ptr<Cursor> cursor = connection.OpenTable(kTable);
+  if (folder) CheckTableFile(steps, source, false);  // names the module that opened it
   CheckOpenTable(steps, *cursor, source, report);
   // Nothing was written: a failure to let go of the table changes nothing
   // that a run would meet.

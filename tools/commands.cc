@@ -6,18 +6,20 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "dialogue/program_services.h"
 #include "identifier/guid.h"
+#include "identifier/stored_guid.h"
 #include "runtime/code_page.h"
+#include "runtime/replace_file.h"
 #include "runtime/try_finally.h"
 #include "store/connect.h"
 #include "store/data_source.h"
 #include "store/data_source_kinds.h"
 #include "store/file_system.h"
-#include "store/table.h"
 #include "tools/data_source_text.h"
 #include "tools/directory_path.h"
 #include "tools/json.h"
@@ -151,30 +153,14 @@ struct TableContent {
   }
 };
 
+// Read as a run reads it, without ever storing a first record.
 TableContent ReadTableContent(const DataSource& source) {
-  TTable table;
-  table.SetDatabaseName(source.name);
-  table.SetTableName("scid.db");
-  table.SetServices(ProgramEngineServices());
-  if (!table.Exists()) return {"absent", ""};
-  table.Open();
-  TableContent content;
-  TryFinally(
-      [&] {
-        if (table.IsEmpty()) {
-          content = {"empty", ""};
-          return;
-        }
-        Guid guid;
-        TField& data = table.FieldByName("Data");
-        if (data.IsNull() || !data.GetData(&guid.image)) {
-          content = {"blank", ""};
-        } else {
-          content = {"guid", GuidToText(guid)};
-        }
-      },
-      [&] { table.Close(); });
-  return content;
+  NullGuidCause cause;
+  std::optional<Guid> stored = ReadStoredGuid(ProgramEngineServices(), &cause, source.name);
+  if (cause == NullGuidCause::kNoTable) return {"absent", ""};
+  if (!stored) return {"empty", ""};
+  if (cause == NullGuidCause::kBlankValue) return {"blank", ""};
+  return {"guid", GuidToText(*stored)};
 }
 
 std::string ShowJson(const DataSource& source, const TableContent& content) {

@@ -3,6 +3,9 @@
 // "Orvantis".
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "identifier/guid.h"
 #include "store/engine.h"
 
@@ -19,5 +22,10 @@ enum class NullGuidCause { kNone, kNoTable, kBlankValue, kNoFreshGuid };
 // Failures of the table store pass on, after the table has been closed.
 Guid ObtainStoredGuid(const GuidGenerator& generator, const EngineServices& services,
                       NullGuidCause* cause = nullptr);
+
+// The same read of the GUID table of `data_source`, which never writes:
+// nothing where the table is empty, else as above.
+std::optional<Guid> ReadStoredGuid(const EngineServices& services, NullGuidCause* cause = nullptr,
+                                   const std::string& data_source = kGuidDataSource);
 
 }  // namespace orvantis

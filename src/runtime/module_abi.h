@@ -27,7 +27,7 @@ extern "C" {
 
 /* Raised whenever a table below changes its shape or meaning; every table
  * carries it, and a module whose build id differs is refused anyway. */
-enum { ORV_INTERFACE_VERSION = 8 };
+enum { ORV_INTERFACE_VERSION = 9 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -126,9 +126,9 @@ struct OrvCursor {
 typedef struct OrvConnection OrvConnection;
 typedef struct OrvConnectionMethods {
   int version;
-  OrvStatus (*table_exists)(OrvConnection* connection, const char* table, int* exists,
-                            OrvFailure* failure);
-  OrvStatus (*open_table)(OrvConnection* connection, const char* table, OrvCursor** cursor,
+  /* Opens the table, its first record current; `cursor` is set to NULL where
+   * the data source has no table of that name. */
+  OrvStatus (*find_table)(OrvConnection* connection, const char* table, OrvCursor** cursor,
                           OrvFailure* failure);
   void (*release)(OrvConnection* connection);
 } OrvConnectionMethods;

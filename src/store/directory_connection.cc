@@ -26,45 +26,41 @@ class DirectoryConnection : public Connection {
   }
 
   // Present means a file, not a directory, of that name.
-  bool TableExists(const std::string& table_name) override {
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
     std::optional<std::string> path = FindTableFile(directory_, table_name);
-    if (!path) return false;
+    if (!path) return nullptr;
     // A name whose target cannot be reached (a link to an unmounted share) is
     // no absent table.
     std::string why;
     std::optional<PathKind> kind = KindOf(*path, &why);
     if (!kind) throw EDBEngineError("Cannot reach table file " + *path + ": " + why);
-    return *kind == PathKind::kFile;
-  }
-
-  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
-    std::optional<std::string> path = FindTableFile(directory_, table_name);
-    if (!path) {
-      throw EDBEngineError("Table " + table_name + " not found in " +
-                           (directory_.empty() ? "." : directory_));
-    }
-    switch (IdentifyTableFile(*path)) {
-      case TableFileKind::kSqlite:
-        if (services_.open_sqlite_file == nullptr) {
-          throw EDBEngineError("Table file " + *path +
-                               " is a SQLite database, which this program cannot open");
-        }
-        TraceStep(services_.prompts,
-                  [&] { return "table file " + VisibleText(*path) + ": SQLite, linked in"; });
-        return services_.open_sqlite_file(*path, services_);
-      case TableFileKind::kParadox: {
-        const ModuleFile module = EngineModuleNamed("paradox");
-        TraceStep(services_.prompts, [&] {
-          return "table file " + VisibleText(*path) + ": Paradox, module " +
-                 VisibleText(ModuleFilePath(module));
-        });
-        return LoadEngine(module).OpenFile(*path, services_);
-      }
-    }
-    throw EDBEngineError("Table file " + *path + " is not a table of a known kind");
+    if (*kind != PathKind::kFile) return nullptr;
+    return OpenFile(*path);
   }
 
  private:
+  std::unique_ptr<Cursor> OpenFile(const std::string& path) {
+    switch (IdentifyTableFile(path)) {
+      case TableFileKind::kSqlite:
+        if (services_.open_sqlite_file == nullptr) {
+          throw EDBEngineError("Table file " + path +
+                               " is a SQLite database, which this program cannot open");
+        }
+        TraceStep(services_.prompts,
+                  [&] { return "table file " + VisibleText(path) + ": SQLite, linked in"; });
+        return services_.open_sqlite_file(path, services_);
+      case TableFileKind::kParadox: {
+        const ModuleFile module = EngineModuleNamed("paradox");
+        TraceStep(services_.prompts, [&] {
+          return "table file " + VisibleText(path) + ": Paradox, module " +
+                 VisibleText(ModuleFilePath(module));
+        });
+        return LoadEngine(module).OpenFile(path, services_);
+      }
+    }
+    throw EDBEngineError("Table file " + path + " is not a table of a known kind");
+  }
+
   std::string directory_;
   EngineServices services_;
 };
@@ -88,7 +84,7 @@ std::unique_ptr<Connection> ConnectDirectory(const DataSource& source,
 
 std::string CreateDirectoryTable(const DataSource& source, const EngineServices& services) {
   std::string dir = PathOf(source).empty() ? "." : PathOf(source);
-  std::optional<std::string> existing = FindTableFile(dir, "scid.db");
+  std::optional<std::string> existing = FindTableFile(dir, std::string(kGuidTableFile));
   // A table file of another engine is none that this tool makes or judges.
   if (existing && IdentifyTableFile(*existing) != TableFileKind::kSqlite) {
     throw Exception("A table file already exists: " + *existing +
@@ -97,7 +93,7 @@ std::string CreateDirectoryTable(const DataSource& source, const EngineServices&
   if (services.create_sqlite_file == nullptr) {
     throw EDBEngineError("This program cannot create SQLite table files");
   }
-  std::string path = existing.value_or(JoinPath(dir, "scid.db"));
+  std::string path = existing.value_or(JoinPath(dir, std::string(kGuidTableFile)));
   if (!services.create_sqlite_file(path)) return AlreadyThere(path, "");
   return "Created the empty GUID table " + path;
 }

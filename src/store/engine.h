@@ -89,8 +89,10 @@ struct EngineServices {
 class Connection {
  public:
   virtual ~Connection() = default;
-  virtual bool TableExists(const std::string& table_name) = 0;
-  virtual std::unique_ptr<Cursor> OpenTable(const std::string& table_name) = 0;
+  // Opens the table, its first record current; none (null) where the data
+  // source has no table of that name. One call both looks and opens, so that a
+  // server answers both in one round trip.
+  virtual std::unique_ptr<Cursor> FindTable(const std::string& table_name) = 0;
 };
 
 }  // namespace orvantis

@@ -118,24 +118,21 @@ ExportedConnection& Self(OrvConnection* handle) {
   return *static_cast<ExportedConnection*>(handle);
 }
 
-OrvStatus TableExists(OrvConnection* handle, const char* table, int* exists, OrvFailure* failure) {
-  ExportedConnection& self = Self(handle);
-  return self.slot.Guard(failure, [&] { *exists = self.connection->TableExists(table); });
-}
-
 // The cursor uses the connection's services: the caller releases the cursors
 // of a connection before the connection.
-OrvStatus OpenTable(OrvConnection* handle, const char* table, OrvCursor** cursor,
+OrvStatus FindTable(OrvConnection* handle, const char* table, OrvCursor** cursor,
                     OrvFailure* failure) {
   ExportedConnection& self = Self(handle);
-  return self.slot.Guard(
-      failure, [&] { *cursor = ExportCursor(self.connection->OpenTable(table), nullptr); });
+  return self.slot.Guard(failure, [&] {
+    std::unique_ptr<Cursor> found = self.connection->FindTable(table);
+    *cursor = found ? ExportCursor(std::move(found), nullptr) : nullptr;
+  });
 }
 
 void ReleaseConnection(OrvConnection* handle) { delete &Self(handle); }
 
-constexpr OrvConnectionMethods kConnectionMethods = {ORV_INTERFACE_VERSION, &TableExists,
-                                                     &OpenTable, &ReleaseConnection};
+constexpr OrvConnectionMethods kConnectionMethods = {ORV_INTERFACE_VERSION, &FindTable,
+                                                     &ReleaseConnection};
 
 // The engine's functions; set once by the module's entry.
 EngineFunctions engine_functions;

@@ -131,20 +131,13 @@ class ImportedConnection : public Connection {
   ImportedConnection(ConnectionHandle handle, std::shared_ptr<PromptsForModule> prompts)
       : prompts_(std::move(prompts)), handle_(std::move(handle)) {}
 
-  bool TableExists(const std::string& table_name) override {
-    int exists = 0;
-    CheckedCall([&](OrvFailure* f) {
-      return handle_->methods->table_exists(handle_.get(), table_name.c_str(), &exists, f);
-    });
-    return exists != 0;
-  }
-
   // The layer closes and releases a cursor before the connection it came from.
-  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
     OrvCursor* cursor = nullptr;
     CheckedCall([&](OrvFailure* f) {
-      return handle_->methods->open_table(handle_.get(), table_name.c_str(), &cursor, f);
+      return handle_->methods->find_table(handle_.get(), table_name.c_str(), &cursor, f);
     });
+    if (cursor == nullptr) return nullptr;
     CursorHandle owned = Own<CursorHandle>(cursor);
     return std::make_unique<ImportedCursor>(std::move(owned), prompts_);
   }

@@ -35,10 +35,11 @@ class UnlistableCursor : public Cursor {
   void Close() override {}
 };
 
+// Every table but "absent" is present, and cannot be listed.
 class UnlistableConnection : public Connection {
  public:
-  bool TableExists(const std::string&) override { return true; }
-  std::unique_ptr<Cursor> OpenTable(const std::string&) override {
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
+    if (table_name == "absent") return nullptr;
     return std::make_unique<UnlistableCursor>();
   }
 };
@@ -82,7 +83,7 @@ TEST(EngineImportTest, AModulesOutOfMemoryIsTheProgramsOwn) {
 TEST(EngineImportTest, ACursorThatCannotBeWrappedIsReleased) {
   std::unique_ptr<Connection> connection = Engine().Connect(Named("unlistable"), EngineServices{});
   try {
-    connection->OpenTable("scid");
+    connection->FindTable("scid");
     FAIL() << "no failure";
   } catch (const EDBEngineError& failure) {
     EXPECT_EQ(failure.Message(), "the fields cannot be listed");
@@ -90,12 +91,18 @@ TEST(EngineImportTest, ACursorThatCannotBeWrappedIsReleased) {
   EXPECT_EQ(live_cursors, 0);
 }
 
+// An absent table crosses as no cursor, not as a failure or an empty one.
+TEST(EngineImportTest, AnAbsentTableCrossesAsNone) {
+  std::unique_ptr<Connection> connection = Engine().Connect(Named("unlistable"), EngineServices{});
+  EXPECT_EQ(connection->FindTable("absent"), nullptr);
+  EXPECT_EQ(live_cursors, 0);
+}
+
 // A table of functions of another version is refused before anything later
 // in it is called.
 OrvStatus ConnectWithOldTable(const OrvDataSource*, const OrvPrompts*, OrvConnection** connection,
                               OrvFailure*) {
-  static constexpr OrvConnectionMethods kOld = {ORV_INTERFACE_VERSION - 1, nullptr, nullptr,
-                                                nullptr};
+  static constexpr OrvConnectionMethods kOld = {ORV_INTERFACE_VERSION - 1, nullptr, nullptr};
   static OrvConnection old_connection = {&kOld};
   *connection = &old_connection;
   return ORV_OK;

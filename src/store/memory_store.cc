@@ -84,13 +84,10 @@ void MemoryTable::Store(std::size_t field, const Binary16& guid) {
   records.push_back(NewRecord(fields.size(), field, guid));
 }
 
-bool MemoryConnection::TableExists(const std::string& table_name) {
-  return tables_.count(table_name) != 0;
-}
-
-std::unique_ptr<Cursor> MemoryConnection::OpenTable(const std::string& table_name) {
+std::unique_ptr<Cursor> MemoryConnection::FindTable(const std::string& table_name) {
+  if (asked_ != nullptr) asked_->push_back(table_name);
   auto found = tables_.find(table_name);
-  if (found == tables_.end()) throw EDBEngineError("Table " + table_name + " does not exist");
+  if (found == tables_.end()) return nullptr;
   return std::make_unique<MemoryCursor>(*found->second);
 }
 

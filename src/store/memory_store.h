@@ -33,15 +33,17 @@ struct MemoryTable {
 
 class MemoryConnection final : public Connection {
  public:
-  // The tables are the test's: they outlive the connection.
-  explicit MemoryConnection(std::map<std::string, MemoryTable*> tables)
-      : tables_(std::move(tables)) {}
+  // The tables are the test's: they outlive the connection, as does `asked`,
+  // where given, which gets the name of every table that the layer asks for.
+  explicit MemoryConnection(std::map<std::string, MemoryTable*> tables,
+                            std::vector<std::string>* asked = nullptr)
+      : tables_(std::move(tables)), asked_(asked) {}
 
-  bool TableExists(const std::string& table_name) override;
-  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override;
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override;
 
  private:
   std::map<std::string, MemoryTable*> tables_;
+  std::vector<std::string>* asked_;
 };
 
 }  // namespace orvantis

@@ -55,21 +55,25 @@ void TField::SetData(const Binary16& guid) {
 }
 
 TTable::~TTable() {
-  // Close() reports failures; here the cursor is only released.
+  // Close() reports failures; here the cursors are only released, before the
+  // connection that they came from.
   cursor_.reset();
+  found_.reset();
 }
 
 bool TTable::Exists() {
+  if (cursor_ || found_) return true;
   if (!connection_) {
     connection_ = ConnectDataSource(LookUpDataSource(database_name_, services_.prompts), services_);
   }
-  return connection_->TableExists(table_name_);
+  found_ = connection_->FindTable(table_name_);
+  return found_ != nullptr;
 }
 
 void TTable::Open() {
   if (cursor_) return;
-  if (!connection_) Exists();
-  cursor_ = connection_->OpenTable(table_name_);
+  if (!Exists()) throw EDatabaseError("Table " + VisibleQuoted(table_name_) + " not found");
+  cursor_ = std::move(found_);
   fields_.clear();
   const std::vector<FieldDef>& defs = cursor_->Fields();
   for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -136,8 +140,8 @@ void TTable::Close() {
   inserting_ = false;
   posted_ = false;
   new_value_.reset();
-  if (!cursor_) return;
-  std::unique_ptr<Cursor> cursor = std::move(cursor_);
+  std::unique_ptr<Cursor> cursor = std::move(cursor_ ? cursor_ : found_);
+  if (!cursor) return;
   fields_.clear();
   cursor->Close();
 }

@@ -56,6 +56,8 @@ class TTable {
   void SetServices(const EngineServices& services) { services_ = services; }
 
   // Connects to the data source if not connected yet, then looks for the table.
+  // The engine opens a table that it finds at once; Open() then takes that
+  // cursor, so that the table is asked for once.
   bool Exists();
   void Open();
   bool IsEmpty() const;
@@ -83,6 +85,7 @@ class TTable {
   std::string table_name_;
   EngineServices services_;
   std::unique_ptr<Connection> connection_;
+  std::unique_ptr<Cursor> found_;  // opened by Exists(), not yet taken by Open()
   std::unique_ptr<Cursor> cursor_;
   std::vector<std::unique_ptr<TField>> fields_;
   bool inserting_ = false;

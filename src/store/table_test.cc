@@ -89,6 +89,80 @@ TEST(TableTest, ReadsTheStoredGuid) {
   EXPECT_FALSE(table->FieldByName("ID").GetData(&read));
 }
 
+// The table is asked for once: the existence test opens it, and the open
+// takes that cursor, so that a server answers both in one round trip.
+struct Lookup {
+  const char* name;
+  bool present;
+  std::function<void(TTable&)> act;
+  Journal journal;  // what the table's cursors were asked
+};
+
+void PrintTo(const Lookup& lookup, std::ostream* out) { *out << lookup.name; }
+
+class TableLookupTest : public testing::TestWithParam<Lookup> {};
+
+TEST_P(TableLookupTest, AsksForTheTableOnce) {
+  const Lookup& lookup = GetParam();
+  MemoryTable memory = GuidTable();
+  std::map<std::string, MemoryTable*> tables;
+  if (lookup.present) tables["scid"] = &memory;
+  Journal asked;
+  TTable table(std::make_unique<MemoryConnection>(tables, &asked));
+  table.SetTableName("scid");
+  lookup.act(table);
+  EXPECT_EQ(asked, Journal{"scid"});
+  EXPECT_EQ(memory.journal, lookup.journal);
+}
+
+void ExistsThenOpen(TTable& t) {
+  ASSERT_TRUE(t.Exists());
+  t.Open();
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_TRUE(t.Exists());
+  t.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layer, TableLookupTest,
+    testing::Values(Lookup{"ExistsThenOpen", true, ExistsThenOpen, {"open", "close"}},
+                    Lookup{"OpenAlone",
+                           true,
+                           [](TTable& t) {
+                             t.Open();
+                             t.Open();
+                           },
+                           {"open"}},
+                    Lookup{"ExistsTwice",
+                           true,
+                           [](TTable& t) {
+                             ASSERT_TRUE(t.Exists());
+                             ASSERT_TRUE(t.Exists());
+                             t.Open();
+                           },
+                           {"open"}},
+                    // A table found but never opened is still let go by the close.
+                    Lookup{"ExistsThenClose",
+                           true,
+                           [](TTable& t) {
+                             ASSERT_TRUE(t.Exists());
+                             t.Close();
+                           },
+                           {"open", "close"}},
+                    Lookup{"Absent", false, [](TTable& t) { EXPECT_FALSE(t.Exists()); }, {}}),
+    [](const testing::TestParamInfo<Lookup>& info) { return info.param.name; });
+
+TEST(TableTest, OpeningAnAbsentTableSaysSo) {
+  TTable table(std::make_unique<MemoryConnection>(std::map<std::string, MemoryTable*>{}));
+  table.SetTableName("scid");
+  try {
+    table.Open();
+    FAIL() << "no failure";
+  } catch (const EDatabaseError& failure) {
+    EXPECT_EQ(failure.Message(), "Table 'scid' not found");
+  }
+}
+
 // The layer's own checks: each refuses with its message, and before it asks
 // the engine for anything that it would have to undo.
 struct Refusal {

@@ -33,18 +33,8 @@ class OdbcConnection : public Connection {
     if (dialect_.query_timeout) link_.LimitStatementsTo(deadline_);
   }
 
-  bool TableExists(const std::string& table_name) override {
-    described_ = Reconnecting([&] {
-      LimitBusyWait(link_, dialect_, source_, deadline_);
-      return DescribeTable(link_, dialect_, table_name);
-    });
-    described_name_ = table_name;
-    return described_->present;
-  }
-
-  // The open uses the description that the existence test fetched.
-  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
-    return Reconnecting([&] { return Open(table_name); });
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
+    return Reconnecting([&] { return Find(table_name); });
   }
 
  private:
@@ -65,20 +55,15 @@ class OdbcConnection : public Connection {
 
   // Replaces the link in place: the cursor's reference to it stays good.
   void Reconnect() {
-    described_.reset();
     link_ = Connect(environment_, source_, services_, deadline_);
     if (dialect_.query_timeout) link_.LimitStatementsTo(deadline_);
     lost_ = false;
   }
 
-  std::unique_ptr<Cursor> Open(const std::string& table_name) {
-    TableShape shape = described_name_ == table_name && described_
-                           ? std::move(*described_)
-                           : DescribeTable(link_, dialect_, table_name);
-    described_.reset();
-    if (!shape.present) {
-      throw EDBEngineError("Table " + ServerTableName(table_name) + " not found");
-    }
+  std::unique_ptr<Cursor> Find(const std::string& table_name) {
+    LimitBusyWait(link_, dialect_, source_, deadline_);
+    TableShape shape = DescribeTable(link_, dialect_, table_name);
+    if (!shape.present) return nullptr;
     return odbc::OpenTable(link_, dialect_, deadline_, std::move(shape), [this] { Reconnect(); });
   }
 
@@ -88,8 +73,6 @@ class OdbcConnection : public Connection {
   Deadline deadline_;  // of the whole run, from its connection
   Link link_;
   Dialect dialect_;
-  std::optional<TableShape> described_;
-  std::string described_name_;
   bool lost_ = false;  // the link's session is gone: the next step reconnects
 };
 

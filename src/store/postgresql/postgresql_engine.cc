@@ -35,17 +35,10 @@ class PostgresqlConnection : public Connection {
         expected_{.required = RequiresSynchronousStandbys(source)},
         connection_(Connect(source_, services_, deadline_, Session::kAny, &typed_password_)) {}
 
-  bool TableExists(const std::string& table_name) override {
-    described_ = Reconnecting(
-        [&] { return DescribeTableReadingAhead(connection_.get(), deadline_, table_name); });
-    described_name_ = table_name;
-    return described_->shape.present;
-  }
-
-  // The open uses the description (and the first record) that the existence
-  // test fetched.
-  std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
-    return Reconnecting([&] { return Open(table_name); });
+  // One round trip describes the table and reads its first record; the
+  // cursor opens on what it fetched.
+  std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
+    return Reconnecting([&] { return Find(table_name); });
   }
 
  private:
@@ -54,21 +47,14 @@ class PostgresqlConnection : public Connection {
     return orvantis::Reconnecting(
         deadline_, [&] { return !Usable(connection_.get()); },
         [&] {
-          described_.reset();
           connection_ = Connect(source_, services_, deadline_, Session::kAny, &typed_password_);
         },
         step);
   }
 
-  std::unique_ptr<Cursor> Open(const std::string& table_name) {
-    DescribedTable described =
-        described_name_ == table_name && described_
-            ? std::move(*described_)
-            : DescribedTable{DescribeTable(connection_.get(), deadline_, table_name), std::nullopt};
-    described_.reset();
-    if (!described.shape.present) {
-      throw EDBEngineError("relation \"" + ServerTableName(table_name) + "\" does not exist");
-    }
+  std::unique_ptr<Cursor> Find(const std::string& table_name) {
+    DescribedTable described = DescribeTableReadingAhead(connection_.get(), deadline_, table_name);
+    if (!described.shape.present) return nullptr;
     return postgresql::OpenTable(
         connection_.get(), deadline_, table_name, std::move(described.shape),
         std::move(described.first_record),
@@ -86,8 +72,6 @@ class PostgresqlConnection : public Connection {
   Deadline deadline_;      // of the whole run, from its first connection
   StandbysExpected expected_;
   ConnectionHandle connection_;
-  std::optional<DescribedTable> described_;
-  std::string described_name_;
 };
 
 }  // namespace
