@@ -88,6 +88,23 @@ inline constexpr std::string_view kFailureToPass = "the failure to pass";
 // database server to take the connection"), how long and how many attempts.
 // A wait of more than a second is told (Deadline::Waiting), with the
 // failure that the run waits to pass.
+// Sleeps `pause` of a wait that began at `start`. A pause that crosses the
+// wait's first second tells the wait at that moment: a pause drawn before the
+// second and ending at the deadline would otherwise keep a wait of seconds
+// silent. False when the deadline has come.
+inline bool SleepTellingTheWait(Backoff& backoff, const Deadline& deadline,
+                                std::chrono::milliseconds pause, std::string_view what,
+                                Deadline::Clock::time_point start) {
+  const Deadline::Clock::time_point told_at = start + std::chrono::seconds(1);
+  const Deadline::Clock::time_point now = deadline.Now();
+  if (now >= told_at || now + pause <= told_at) return backoff.Sleep(pause);
+  const auto first = std::chrono::ceil<std::chrono::milliseconds>(told_at - now);
+  if (!backoff.Sleep(first)) return false;
+  deadline.Waiting(what, start);
+  if (pause <= first) return !deadline.Passed();
+  return backoff.Sleep(pause - first);
+}
+
 template <typename Attempt, typename Between>
 auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& between,
                       std::string_view waited_for = kFailureToPass) {
@@ -112,7 +129,7 @@ auto TryUntilDeadline(const Deadline& deadline, Attempt&& attempt, Between&& bet
       deadline.Trace([&] { return RetryStep(attempts, last_words, pause, deadline); });
       // A failure met once, with no time left to try again, says itself
       // what the run waited for.
-      if (!backoff.Sleep(pause)) {
+      if (!SleepTellingTheWait(backoff, deadline, pause, last_words, start)) {
         if (attempts == 1) throw EWaitEnded(last_words);
         throw ended(last_words);
       }

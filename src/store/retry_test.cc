@@ -268,6 +268,23 @@ INSTANTIATE_TEST_SUITE_P(
                              {"the database server: the cluster is changing hands", ""}}),
     [](const testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
+// A run refused until its deadline of 2.5 s tells its wait whatever pauses
+// it draws: also where a pause drawn before the first second ends at the
+// deadline, with no attempt in between to tell it.
+TEST(TryUntilDeadlineWaitTest, AWaitRefusedUntilTheDeadlineIsAlwaysTold) {
+  for (int run = 0; run < 50; ++run) {
+    ManualClock clock;
+    WaitsSeen seen;
+    Deadline deadline(milliseconds(2'500), clock);
+    deadline.TellWaitsTo(&seen);
+    EXPECT_THROW(
+        TryUntilDeadline(deadline, []() -> int { throw PassingFailure("too many connections"); }),
+        EWaitEnded);
+    ASSERT_FALSE(seen.shown.empty()) << "run " << run << ": the wait was not told";
+    EXPECT_EQ(seen.shown.front(), "the database server: too many connections");
+  }
+}
+
 TEST(DeadlineTest, CountsFromItsClockAndMovesOnByAPromptsTime) {
   ManualClock clock;
   clock.Advance(milliseconds(500));
