@@ -38,13 +38,13 @@ class OdbcConnection : public Connection {
   }
 
  private:
-  template <typename Step>
-  std::invoke_result_t<Step> Reconnecting(Step step) {
+  template <typename Operation>
+  std::invoke_result_t<Operation> Reconnecting(Operation operation) {
     return orvantis::Reconnecting(
         deadline_, [&] { return lost_; }, [&] { Reconnect(); },
         [&] {
           try {
-            return step();
+            return operation();
           } catch (const Failure& failure) {
             if (!IsSessionLost(failure.Diagnostics())) throw;
             lost_ = true;

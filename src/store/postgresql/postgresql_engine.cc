@@ -42,14 +42,14 @@ class PostgresqlConnection : public Connection {
   }
 
  private:
-  template <typename Step>
-  std::invoke_result_t<Step> Reconnecting(Step step) {
+  template <typename Operation>
+  std::invoke_result_t<Operation> Reconnecting(Operation operation) {
     return orvantis::Reconnecting(
         deadline_, [&] { return !Usable(connection_.get()); },
         [&] {
           connection_ = Connect(source_, services_, deadline_, Session::kAny, &typed_password_);
         },
-        step);
+        operation);
   }
 
   std::unique_ptr<Cursor> Find(const std::string& table_name) {

@@ -11,14 +11,14 @@ namespace {
 // The unnamed prepared statement: replaced by the next one, never run.
 constexpr const char* kUnnamed = "";
 
-bool SendDescribeOnly(PGconn* connection, const Statement& statement) {
+bool SendDescribeOnly(PGconn* connection, const PipelinedQuery& statement) {
   ParameterArrays arrays(statement.parameters);
   return PQsendPrepare(connection, kUnnamed, statement.sql.c_str(), arrays.count(),
                        arrays.types.data()) == 1 &&
          PQsendDescribePrepared(connection, kUnnamed) == 1;
 }
 
-bool SendQuery(PGconn* connection, const Statement& statement) {
+bool SendQuery(PGconn* connection, const PipelinedQuery& statement) {
   ParameterArrays arrays(statement.parameters);
   return PQsendQueryParams(connection, statement.sql.c_str(), arrays.count(), arrays.types.data(),
                            arrays.values.data(), arrays.lengths.data(), arrays.formats.data(),
@@ -27,7 +27,7 @@ bool SendQuery(PGconn* connection, const Statement& statement) {
 
 }  // namespace
 
-void Send(PGconn* connection, const Statement& statement) {
+void Send(PGconn* connection, const PipelinedQuery& statement) {
   bool sent = statement.describe_only ? SendDescribeOnly(connection, statement)
                                       : SendQuery(connection, statement);
   if (!sent) FailWithConnection(connection);
@@ -45,7 +45,8 @@ namespace {
 
 // A statement's result; for one described only, the parse's, then the
 // description's (aborted after a failed parse), and the parse's failure wins.
-ResultHandle Receive(PGconn* connection, const Deadline& deadline, const Statement& statement) {
+ResultHandle Receive(PGconn* connection, const Deadline& deadline,
+                     const PipelinedQuery& statement) {
   ResultHandle result = ReceiveOne(connection, deadline);
   if (statement.describe_only) {
     ResultHandle description = ReceiveOne(connection, deadline);
@@ -68,12 +69,12 @@ PipelineMode::PipelineMode(PGconn* connection) : connection_(connection) {
 PipelineMode::~PipelineMode() { PQexitPipelineMode(connection_); }
 
 std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadline,
-                                      const std::vector<Statement>& statements) {
+                                      const std::vector<PipelinedQuery>& statements) {
   PipelineMode pipeline(connection);
-  for (const Statement& statement : statements) Send(connection, statement);
+  for (const PipelinedQuery& statement : statements) Send(connection, statement);
   if (PQpipelineSync(connection) != 1) FailWithConnection(connection);
   std::vector<ResultHandle> results;
-  for (const Statement& statement : statements)
+  for (const PipelinedQuery& statement : statements)
     results.push_back(Receive(connection, deadline, statement));
   ReceiveSync(connection, deadline);
   return results;

@@ -15,7 +15,7 @@
 
 namespace orvantis::postgresql {
 
-struct Statement {
+struct PipelinedQuery {
   std::string sql;
   std::vector<Parameter> parameters;
   Format format = Format::kText;
@@ -28,7 +28,7 @@ struct Statement {
 // statement described only: the error of parsing it). A failure only when the
 // connection fails, or when the answer has not come by the deadline.
 std::vector<ResultHandle> RunTogether(PGconn* connection, const Deadline& deadline,
-                                      const std::vector<Statement>& statements);
+                                      const std::vector<PipelinedQuery>& statements);
 
 // The parts, for statements whose answers are taken one by one (a wait of
 // its own for one of them): libpq's pipeline mode, left on every path; after
@@ -45,7 +45,7 @@ class PipelineMode {
 };
 
 // Sends one statement in pipeline mode.
-void Send(PGconn* connection, const Statement& statement);
+void Send(PGconn* connection, const PipelinedQuery& statement);
 
 // One statement's result (PGRES_PIPELINE_ABORTED after an earlier failure),
 // then the end of its results, by the deadline.

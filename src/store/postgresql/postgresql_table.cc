@@ -206,7 +206,7 @@ TableShape CatalogShape(PGconn* connection, const Deadline& deadline, const std:
 
 // The row description of a SELECT of the table: its parse fails with 42P01
 // when the name finds no table.
-Statement DescriptionOf(const std::string& quoted) {
+PipelinedQuery DescriptionOf(const std::string& quoted) {
   return {"SELECT * FROM " + quoted, {}, Format::kText, true};
 }
 
@@ -244,7 +244,7 @@ std::string FirstFieldsQuery(const std::string& quoted) {
 // Last, whether the server waits for synchronous standbys: SHOW plans nothing
 // and looks up no function; a server that lacks the setting fails it, and has
 // none.
-std::vector<Statement> ReadAheadOf(const std::string& quoted) {
+std::vector<PipelinedQuery> ReadAheadOf(const std::string& quoted) {
   return {DescriptionOf(quoted),
           {FirstFieldsQuery(quoted), {}, Format::kBinary},
           {"SHOW synchronous_standby_names", {}, Format::kText}};

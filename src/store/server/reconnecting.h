@@ -12,13 +12,14 @@ namespace orvantis {
 
 // Runs `step` until it returns; before each attempt, a session that `lost()`
 // finds gone is replaced by `reconnect()`.
-template <typename Lost, typename Reconnect, typename Step>
-auto Reconnecting(const Deadline& deadline, Lost&& lost, Reconnect&& reconnect, Step&& step) {
+template <typename Lost, typename Reconnect, typename Operation>
+auto Reconnecting(const Deadline& deadline, Lost&& lost, Reconnect&& reconnect,
+                  Operation&& operation) {
   return TryUntilDeadline(
       deadline,
       [&] {
         if (lost()) reconnect();
-        return step();
+        return operation();
       },
       [] {}, "the table to be read");
 }

@@ -76,7 +76,7 @@ extern "C" int WaitWhileLocked(void* data, int count) {
 struct StatementCloser {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 class SqliteCursor : public Cursor {
  public:
@@ -104,7 +104,7 @@ class SqliteCursor : public Cursor {
   [[noreturn]] void Fail(const std::string& doing, int code);
   // After each call that may have waited for a lock: the wait is over.
   void WaitDone() { statements_.lock_wait.reset(); }
-  Statement Prepare(const std::string& sql, const std::string& doing = "read");
+  PreparedStatement Prepare(const std::string& sql, const std::string& doing = "read");
   int Step(sqlite3_stmt* statement);
   void Execute(const std::string& sql, const std::string& doing);
   void ReadFieldNames();
@@ -125,8 +125,8 @@ class SqliteCursor : public Cursor {
   std::vector<FieldDef> fields_;
   bool described_ = false;
   std::string order_by_;
-  Statement first_;   // the first record's values in the default order
-  Statement digest_;  // its fields' digests, once a value was too long to read
+  PreparedStatement first_;   // the first record's values in the default order
+  PreparedStatement digest_;  // its fields' digests, once a value was too long to read
   bool has_record_ = false;
   std::vector<FieldValue> values_;  // of the first record
   bool in_write_ = false;
@@ -164,13 +164,13 @@ void SqliteCursor::Fail(const std::string& doing, int code) {
   throw EDBEngineError("Cannot " + doing + " table " + path_ + ": " + why);
 }
 
-Statement SqliteCursor::Prepare(const std::string& sql, const std::string& doing) {
+PreparedStatement SqliteCursor::Prepare(const std::string& sql, const std::string& doing) {
   sqlite3_stmt* statement = nullptr;
   int code =
       sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
   WaitDone();
   if (code != SQLITE_OK) Fail(doing, code);
-  return Statement(statement);
+  return PreparedStatement(statement);
 }
 
 int SqliteCursor::Step(sqlite3_stmt* statement) {
@@ -268,7 +268,7 @@ void SqliteCursor::OrderByKey() {
 // The fields' facts for a write, and the key's order: the table's own
 // description. False when there is no table or view of that name.
 bool SqliteCursor::Describe() {
-  Statement info = Prepare(
+  PreparedStatement info = Prepare(
       "SELECT name, \"notnull\", dflt_value IS NULL, pk, hidden, "
       "upper(type) = 'INTEGER' FROM pragma_table_xinfo(?1)");
   sqlite3_bind_text(info.get(), 1, table_.c_str(), -1, SQLITE_TRANSIENT);
@@ -363,9 +363,9 @@ bool SqliteCursor::BeginAppendIfEmpty() {
 }
 
 void SqliteCursor::Append(std::size_t field, const Binary16& guid) {
-  Statement insert = Prepare("INSERT INTO " + QuoteIdentifier(table_) + " (" +
-                                 QuoteIdentifier(fields_.at(field).name) + ") VALUES (?1)",
-                             "write");
+  PreparedStatement insert = Prepare("INSERT INTO " + QuoteIdentifier(table_) + " (" +
+                                         QuoteIdentifier(fields_.at(field).name) + ") VALUES (?1)",
+                                     "write");
   sqlite3_bind_blob(insert.get(), 1, guid.data(), static_cast<int>(guid.size()), SQLITE_TRANSIENT);
   int code = Step(insert.get());
   if (IsKeyRefusal(code)) {
