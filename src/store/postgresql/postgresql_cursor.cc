@@ -14,6 +14,7 @@
 
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_answer.h"
+#include "store/postgresql/postgresql_lock_holder.h"
 #include "store/postgresql/postgresql_pipeline.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
@@ -59,7 +60,8 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
     case FailureMeaning::kReadOnly:
       throw DemotedServer(ReadOnlyRefusal().Message());
     case FailureMeaning::kLockWaitEnded:
-      throw EWaitEnded(LockHeld(shape.quoted_name, deadline));
+      throw EWaitEnded(LockHeld(shape.quoted_name, deadline,
+                                LockHolder(connection, deadline, shape.quoted_name)));
     default:
       FailWith(result.get(), connection);
   }

@@ -10,10 +10,12 @@
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_answer.h"
 #include "store/postgresql/postgresql_engine.h"
+#include "store/postgresql/postgresql_lock_holder.h"
 #include "store/postgresql/postgresql_login.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/retry.h"
+#include "store/server/confirmation.h"
 #include "store/server/reconnecting.h"
 #include "store/server/run_deadline.h"
 #include "store/server/server_text.h"
@@ -34,8 +36,11 @@ class PostgresqlConnection : public Connection {
         connection_(Connect(source_, services_, deadline_, Session::kAny, &typed_password_)) {}
 
   bool TableExists(const std::string& table_name) override {
-    described_ = Reconnecting(
-        [&] { return DescribeTableReadingAhead(connection_.get(), deadline_, table_name); });
+    described_ = Reconnecting([&] {
+      return TellingTheLock(table_name, [&] {
+        return DescribeTableReadingAhead(connection_.get(), deadline_, table_name);
+      });
+    });
     described_name_ = table_name;
     return described_->shape.present;
   }
@@ -43,10 +48,25 @@ class PostgresqlConnection : public Connection {
   // The open uses the description (and the first record) that the existence
   // test fetched.
   std::unique_ptr<Cursor> OpenTable(const std::string& table_name) override {
-    return Reconnecting([&] { return Open(table_name); });
+    return Reconnecting(
+        [&] { return TellingTheLock(table_name, [&] { return Open(table_name); }); });
   }
 
  private:
+  // A read that another session's lock on the table kept waiting until the
+  // run cancelled it names the lock where the server tells it.
+  template <typename Step>
+  std::invoke_result_t<Step> TellingTheLock(const std::string& table_name, Step step) {
+    try {
+      return step();
+    } catch (const AnswerCancelled&) {
+      std::string quoted = QuoteIdentifier(connection_.get(), ServerTableName(table_name));
+      std::string holder = LockHolder(connection_.get(), deadline_, quoted);
+      if (holder.empty()) throw;
+      throw EWaitEnded(LockHeld(quoted, deadline_, holder));
+    }
+  }
+
   template <typename Step>
   std::invoke_result_t<Step> Reconnecting(Step step) {
     return orvantis::Reconnecting(

@@ -28,7 +28,9 @@ std::string CommitNotAnswered(std::string_view record, const Deadline& deadline)
 std::string NotConfirmed(std::string_view record, const Deadline& deadline, const std::string& why);
 
 // Another session held the table (`quoted_name`, as the server names it in
-// its own messages) past the lock wait that the deadline allowed.
-std::string LockHeld(const std::string& quoted_name, const Deadline& deadline);
+// its own messages) past the lock wait that the deadline allowed; `holder`
+// names the lock and the process where the server told them ("" where not).
+std::string LockHeld(const std::string& quoted_name, const Deadline& deadline,
+                     const std::string& holder = "");
 
 }  // namespace orvantis
