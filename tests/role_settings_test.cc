@@ -73,6 +73,7 @@ class RoleDatabase {
 struct ClientCase {
   const char* name;
   Client client;
+  const char* timeout_words;  // in the failure that a statement time-out ended
 };
 
 void PrintTo(const ClientCase& c, std::ostream* os) { *os << c.name; }
@@ -96,21 +97,25 @@ TEST_P(RoleSettingsTest, DebugMessagesNeverReachStandardError) {
 }
 
 // A statement time-out of the role that the first write cannot meet (its
-// check takes 50 ms) is named as such, and nothing is stored.
+// check takes 50 ms) is named as such, and nothing is stored. Through
+// psqlODBC, the first statement to end is often one of the driver's own
+// queries of its catalog, for which it gives no cause.
 TEST_P(RoleSettingsTest, TheRolesStatementTimeOutIsNamed) {
   RoleDatabase database(GetParam().client, "statement_timeout = 1",
                         "pg_catalog.pg_sleep(0.05) IS NOT NULL");
   RunResult run = database.Print();
   EXPECT_EQ(run.exit_code, 1) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("statement timeout"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(GetParam().timeout_words), std::string::npos) << run.err;
   EXPECT_EQ(database.Count(), "0\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, RoleSettingsTest,
-                         ::testing::Values(ClientCase{"libpq", Client::kLibpq},
-                                           ClientCase{"psqlODBC", Client::kPsqlodbc}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Clients, RoleSettingsTest,
+    ::testing::Values(
+        ClientCase{"libpq", Client::kLibpq, "canceling statement due to statement timeout"},
+        ClientCase{"psqlODBC", Client::kPsqlodbc, "role's statement time-out (statement_timeout"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvantis::test
