@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -226,6 +227,38 @@ TEST(PostgresqlReplicaTest, CancelledWaitForTheStandbyIsAFailure) {
   }
   EXPECT_EQ(ShownGuid(run), "");
   EXPECT_TRUE(Holds(run.out, "might not have been replicated to the standby.\n\n"));
+}
+
+// Another run's first write waits at its commit for the standby (whose stream
+// is stopped), invisible to others until the standby confirms it: a later
+// run's serializable write fails against it at every attempt, and at the
+// deadline says what it met. Once the stream goes on, the first run shows its
+// record.
+TEST(PostgresqlReplicaTest, AWriteAgainstOneThatWaitsForTheStandbySaysWhy) {
+  ReplicatedTable table;
+  const std::string connection = Replicas::Connection(table.db().name(), {Pair().primary_port()});
+  Sandbox first;
+  Sandbox later;
+  UseServer(first, connection, kUser, kUserPassword, "deadline = 30\n");
+  UseServer(later, connection, kUser, kUserPassword, "deadline = 3\n");
+  RunResult failed;
+  std::optional<Child> waiting;
+  {
+    Stopped stream(Pair().WalSender());
+    waiting.emplace(first.GuidRun(kNoNo));
+    ASSERT_NE(WaitingBackend(table.db()), "") << "the first run never waited for the standby";
+    failed = RunProgram(later.GuidRun(kNoNo));
+  }
+  RunResult stored = waiting->Wait();
+  EXPECT_EQ(ShownGuid(failed), "");
+  EXPECT_TRUE(Holds(failed.out,
+                    "Another run's first write is still waiting for its synchronous standbys: "
+                    "could not serialize access due to read/write dependencies among "
+                    "transactions.\n"))
+      << failed.out;
+  std::string guid = ShownGuid(stored);
+  ASSERT_NE(guid, "") << stored.out;
+  EXPECT_EQ(table.Stored(), Hex(ImageOf(guid)) + "\n");
 }
 
 // Starts the standby again when the test ends.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/postgresql/postgresql_lock_holder.h"
+#include "store/postgresql/postgresql_other_sessions.h"
 
 #include <cctype>
 
@@ -25,6 +25,19 @@ SELECT l.mode, l.pid
  ORDER BY l.mode = 'AccessExclusiveLock' DESC, l.pid
  LIMIT 1)";
 
+constexpr const char* kStandbyWaitQuery = R"(
+SELECT EXISTS (SELECT FROM pg_catalog.pg_stat_activity
+                WHERE wait_event = 'SyncRep' AND pid <> pg_catalog.pg_backend_pid()
+                  AND datname = pg_catalog.current_database()))";
+
+// Ends the transaction that a failure aborted; false where the session cannot
+// take a statement.
+bool Idle(PGconn* connection, const Deadline& deadline) {
+  if (PQstatus(connection) != CONNECTION_OK) return false;
+  if (PQtransactionStatus(connection) == PQTRANS_INERROR) Execute(connection, deadline, "ROLLBACK");
+  return PQtransactionStatus(connection) == PQTRANS_IDLE;
+}
+
 // "AccessExclusiveLock", as the lock view names a mode, as the LOCK statement
 // names it: "ACCESS EXCLUSIVE".
 std::string LockModeName(const std::string& view_mode) {
@@ -42,16 +55,23 @@ std::string LockModeName(const std::string& view_mode) {
 std::string LockHolder(PGconn* connection, const Deadline& deadline,
                        const std::string& quoted_name) {
   try {
-    if (PQstatus(connection) != CONNECTION_OK) return "";
-    if (PQtransactionStatus(connection) == PQTRANS_INERROR)
-      Execute(connection, deadline, "ROLLBACK");
-    if (PQtransactionStatus(connection) != PQTRANS_IDLE) return "";
+    if (!Idle(connection, deadline)) return "";
     ResultHandle holder = Execute(connection, deadline, kHolderQuery, {{quoted_name}});
     if (PQntuples(holder.get()) == 0) return "";
     return LockModeName(PQgetvalue(holder.get(), 0, 0)) + " lock, process " +
            PQgetvalue(holder.get(), 0, 1);
   } catch (const Exception&) {
     return "";  // the wait's own failure is reported
+  }
+}
+
+bool CommitAwaitsStandbys(PGconn* connection, const Deadline& deadline) {
+  try {
+    if (!Idle(connection, deadline)) return false;
+    ResultHandle waiting = Execute(connection, deadline, kStandbyWaitQuery);
+    return PQntuples(waiting.get()) == 1 && *PQgetvalue(waiting.get(), 0, 0) == 't';
+  } catch (const Exception&) {
+    return false;  // the conflict's own words are reported
   }
 }
 
