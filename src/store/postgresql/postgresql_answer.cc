@@ -93,8 +93,9 @@ ResultHandle NextResult(PGconn* connection, const Deadline& deadline) {
   // the session is free to ask who holds the table; one sent later (that
   // question) only waits.
   const auto reserve = CancelReserve(deadline);
-  const bool may_cancel = start < deadline.Before(reserve / 2);
-  const auto until = may_cancel ? deadline.Before(reserve / 2) : deadline.at();
+  const auto cancel_at = deadline.at() - reserve / 2;
+  const bool may_cancel = start < cancel_at;
+  const auto until = may_cancel ? cancel_at : deadline.at();
   if (!AwaitAnswer(connection, std::min(until, start + kWaitShownAfter))) {
     // The server answers at once but for a lock that another session holds
     // (or a load that stalls it): the wait is told, and lasts to the deadline.
