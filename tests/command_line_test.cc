@@ -155,13 +155,26 @@ TEST(CommandLineTest, TheOptionsThatTheProgramKnowsRun) {
 }
 
 TEST(CommandLineTest, AFailedWriteOfTheHelpIsReported) {
-  Sandbox sandbox;
-  RunOptions options = sandbox.GuidRun("");
-  options.argv.push_back("--help");
-  options.out.kind = Stream::kClosed;
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "orvantis-guid: write error: I/O error 103\n");
+  const struct {
+    const char* name;
+    Stream out;
+    const char* err;
+  } cases[] = {
+      {"closed", {Stream::kClosed, "", ""}, "orvantis-guid: write error: I/O error 103\n"},
+      {"a full device",
+       {Stream::kFile, "", "/dev/full"},
+       "orvantis-guid: write error: I/O error 28 (No space left on device)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    RunOptions options = sandbox.GuidRun("");
+    options.argv.push_back("--help");
+    options.out = c.out;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 }  // namespace

@@ -178,6 +178,17 @@ TEST(DataSourceToolTest, HelpAndVersionGoToStandardOutput) {
   }
 }
 
+// Output that cannot be written fails the command, with the system's words.
+TEST(DataSourceToolTest, AFullOutputDeviceIsAWriteErrorInTheSystemsWords) {
+  Sandbox sandbox;
+  RunOptions options = sandbox.GuidRun("");
+  options.argv = {BinDir() + "/orvantis-datasource", "list"};
+  options.out = {Stream::kFile, "", "/dev/full"};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "orvantis-datasource: write error: No space left on device\n");
+}
+
 // The folder as an absolute, normalised path, whatever form and order the
 // options came in; --create makes it.
 TEST(DataSourceToolTest, AddKeepsTheFolderAsANormalisedAbsolutePath) {

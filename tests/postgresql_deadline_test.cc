@@ -505,6 +505,61 @@ TEST(PostgresqlDeadlineTest, TheCommandLinesDeadlineEndsAWaitForALock) {
   }
 }
 
+// Another session locks the whole table in a mode and keeps its transaction
+// open. ACCESS EXCLUSIVE keeps even the read waiting; SHARE and EXCLUSIVE
+// keep the first write waiting (a table that holds a record is read alone).
+// A run that waited until its deadline names the lock and its process.
+struct TableLockCase {
+  const char* name;
+  const char* mode;
+  bool filled;         // the table holds the ones' record
+  const char* holder;  // the lock named in the failure; nullptr: the record is shown
+};
+
+class PostgresqlTableLockTest : public ::testing::TestWithParam<TableLockCase> {};
+
+TEST_P(PostgresqlTableLockTest, ALockOnTheTableIsNamedAtTheDeadline) {
+  const TableLockCase& c = GetParam();
+  TestDatabase db;
+  db.Execute(kKeyedTable);
+  db.Execute(std::string("GRANT SELECT, INSERT ON scid TO ") + kUser);
+  if (c.filled) db.Execute(std::string("INSERT INTO scid (\"Data\") VALUES (") + kOnes + ")");
+  Session other(db.name());
+  const std::string process = other.Query("SELECT pg_backend_pid()");
+  other.Query("BEGIN");
+  other.Query(std::string("LOCK TABLE scid IN ") + c.mode + " MODE");
+  Sandbox sandbox;
+  UseServer(sandbox, db.TcpConnection(), kUser, kUserPassword, "deadline = 3\n");
+  const Clock::time_point start = Clock::now();
+  RunResult run = RunProgram(sandbox.GuidRun(kNoNo));
+  const double seconds = SecondsSince(start);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.err, "");
+  if (c.holder == nullptr) {
+    EXPECT_EQ(run.out, NoNoDialogue(kOnesText));
+  } else {
+    EXPECT_EQ(run.out,
+              FailureDialogue(std::string("Another session holds the table \"scid\" (") + c.holder +
+                              " lock, process " + process.substr(0, process.size() - 1) +
+                              ") and did not release it within the run's deadline of 3 seconds"));
+    EXPECT_GE(seconds, 1.5) << "the run gave up long before its deadline";
+  }
+  EXPECT_LE(seconds, 3 + kPastDeadline) << "the run outlived its deadline";
+  other.Query("ROLLBACK");
+  EXPECT_EQ(Stored(db), c.filled ? "ffffffffffffffffffffffffffffffff\n" : "");
+}
+
+const TableLockCase kTableLocks[] = {
+    {"AccessExclusiveOnAnEmptyTable", "ACCESS EXCLUSIVE", false, "ACCESS EXCLUSIVE"},
+    {"AccessExclusiveOnAStoredRecord", "ACCESS EXCLUSIVE", true, "ACCESS EXCLUSIVE"},
+    {"ShareOnAnEmptyTable", "SHARE", false, "SHARE"},
+    {"ExclusiveOnAnEmptyTable", "EXCLUSIVE", false, "EXCLUSIVE"},
+    {"ShareOnAStoredRecord", "SHARE", true, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, PostgresqlTableLockTest, ::testing::ValuesIn(kTableLocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A connection that stays open until the object goes.
 class HeldConnection {
  public:

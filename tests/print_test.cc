@@ -157,9 +157,12 @@ TEST(PrintTest, AnOutputThatCannotBeWrittenIsAFailureButTheGuidStaysStored) {
     Stream out;
     const char* err;
   } cases[] = {
+      // The program's own number for a stream that is not open has no words.
       {"closed", {Stream::kClosed, "", ""}, "I/O error 103.\n"},
-      {"a pipe without a reader", {Stream::kPipeNoReader, "", ""}, "I/O error 32.\n"},
-      {"a full device", {Stream::kFile, "", "/dev/full"}, "I/O error 28.\n"},
+      {"a pipe without a reader", {Stream::kPipeNoReader, "", ""}, "I/O error 32 (Broken pipe).\n"},
+      {"a full device",
+       {Stream::kFile, "", "/dev/full"},
+       "I/O error 28 (No space left on device).\n"},
   };
   for (const auto& c : cases) {
     Sandbox sandbox;

@@ -9,6 +9,7 @@
 
 #include "identifier/guid.h"
 #include "runtime/exception.h"
+#include "runtime/io_error.h"
 #include "runtime/module.h"
 #include "runtime/visible_text.h"
 #include "store/connect.h"
@@ -143,7 +144,7 @@ std::unique_ptr<Connection> CheckConnection(Steps& steps, const DataSource& sour
                                      : "start the server or make it reachable; a run waits for it "
                                        "up to its deadline of " +
                                            DeadlineText(source, services);
-    steps.Fails("connection", failure.Message(), remedy, kCheckUnreachable);
+    steps.Fails("connection", MessageWithSystemWords(failure), remedy, kCheckUnreachable);
     return nullptr;
   }
 }
@@ -313,7 +314,8 @@ CheckReport CheckDataSource(const std::string& name, EngineServices services) {
   } catch (const EWaitEnded& failure) {
     steps.Fails("table", failure.Message(), "try again when the table is free", kCheckUnreachable);
   } catch (const Exception& failure) {
-    steps.Fails("table", failure.Message(), "repair the table, or create it anew", kCheckTable);
+    steps.Fails("table", MessageWithSystemWords(failure), "repair the table, or create it anew",
+                kCheckTable);
   }
   return report;
 }

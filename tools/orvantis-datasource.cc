@@ -3,11 +3,14 @@
 // adds and removes named data sources, creates an empty GUID table in one, and
 // shows what a data source holds.
 
+#include <cerrno>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "runtime/io_error.h"
+#include "runtime/system_error.h"
 #include "runtime/version_text.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
@@ -86,9 +89,13 @@ int main(int argc, char** argv) {
   SystemTextStreams streams;
   try {
     int code = Run(ToolArguments(argc, argv));
+    errno = 0;
     std::cout.flush();
     if (!std::cout) {
-      std::cerr << "orvantis-datasource: write error\n";
+      // The failed write's errno, where the stream left it, as GNU tools say it.
+      const int error = errno;
+      std::cerr << "orvantis-datasource: write error"
+                << (error != 0 ? ": " + orvantis::SystemErrorWords(error) : std::string()) << "\n";
       return 1;
     }
     return code;
@@ -98,6 +105,9 @@ int main(int argc, char** argv) {
     return kUsageErrorExit;
   } catch (const std::bad_alloc&) {  // whose text would be the run time's class name
     std::cerr << "orvantis-datasource: out of memory\n";
+    return 1;
+  } catch (const orvantis::Exception& failure) {
+    std::cerr << "orvantis-datasource: " << orvantis::MessageWithSystemWords(failure) << "\n";
     return 1;
   } catch (const std::exception& failure) {
     std::cerr << "orvantis-datasource: " << failure.what() << "\n";

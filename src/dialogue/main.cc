@@ -34,8 +34,9 @@ int PrintInformation(const std::string& text) {
   } catch (const Exception& failure) {
     try {
       NativeStream err = OpenStandardStream(StandardStream::kError);
-      if (err != kNoStream)
-        WriteAll(err, "orvantis-guid: write error: " + failure.Message() + "\n");
+      if (err != kNoStream) {
+        WriteAll(err, "orvantis-guid: write error: " + MessageWithSystemWords(failure) + "\n");
+      }
     } catch (const Exception&) {
       // Nowhere left to report it.
     }

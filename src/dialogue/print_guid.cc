@@ -8,6 +8,7 @@
 #include "dialogue/report_failure.h"
 #include "identifier/stored_guid.h"
 #include "runtime/exception.h"
+#include "runtime/io_error.h"
 #include "runtime/line_breaks.h"
 
 namespace orvantis {
@@ -41,6 +42,9 @@ int PrintGuid(ConsoleOutput& out, ConsoleOutput& err, const GuidGenerator& gener
   } catch (const EWaitEnded& failure) {
     ReportOn(err, failure.what());
     return kPrintWaitEnded;
+  } catch (const EInOutError& failure) {
+    // The dialogue's line, with the system's words beside the number.
+    ReportOn(err, MessageWithSystemWords(failure).c_str());
   } catch (const std::exception& failure) {
     ReportOn(err, FailureMessage(failure));
   } catch (...) {

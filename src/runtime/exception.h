@@ -33,14 +33,20 @@ class Exception : public std::exception {
 // A failed console or file step. The message follows from the error number.
 class EInOutError : public Exception {
  public:
-  EInOutError(int error_number, std::string message)
-      : Exception(std::move(message)), error_number_(error_number) {}
+  // `system_words`: the system's own text for the number, where the number is
+  // the system's; never part of the message, which stays as the table gives it.
+  EInOutError(int error_number, std::string message, std::string system_words = {})
+      : Exception(std::move(message)),
+        error_number_(error_number),
+        system_words_(std::move(system_words)) {}
 
   int ErrorNumber() const { return error_number_; }
+  const std::string& SystemWords() const { return system_words_; }
   const char* Kind() const override { return "EInOutError"; }
 
  private:
   int error_number_;
+  std::string system_words_;
 };
 
 // A check of the data-access layer itself (a missing field, a read-only table).

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include "runtime/io_error.h"
+#include "runtime/system_error.h"
 
 namespace orvantis {
 
 EInOutError SystemIoError(int saved_errno) {
-  return EInOutError(saved_errno, "I/O error " + std::to_string(saved_errno));
+  return EInOutError(saved_errno, "I/O error " + std::to_string(saved_errno),
+                     SystemErrorWords(saved_errno));
 }
 
 namespace {

@@ -24,6 +24,12 @@ std::string IoErrorMessage(int error_number) {
   }
 }
 
+std::string MessageWithSystemWords(const Exception& failure) {
+  const auto* io_failure = dynamic_cast<const EInOutError*>(&failure);
+  if (io_failure == nullptr || io_failure->SystemWords().empty()) return failure.Message();
+  return failure.Message() + " (" + io_failure->SystemWords() + ")";
+}
+
 EInOutError IoError(int error_number) {
   return EInOutError(error_number, IoErrorMessage(error_number));
 }

@@ -15,6 +15,12 @@ inline constexpr int kStreamNotOpen = 103;
 // The message for an error number: the fixed table, else "I/O error N".
 std::string IoErrorMessage(int error_number);
 
+// The failure's message; for an I/O failure whose number is the system's, with
+// the system's words beside it ("I/O error 28 (No space left on device)"):
+// for the lines that the programs write outside the dialogue, whose own line
+// keeps the bare message.
+std::string MessageWithSystemWords(const Exception& failure);
+
 // The failure with one of the table's numbers (a mapped cause, or our own number).
 EInOutError IoError(int error_number);
 

@@ -7,4 +7,6 @@ namespace orvantis {
 
 std::string SystemErrorText(int error) { return strerror(error); }
 
+std::string SystemErrorWords(int error) { return strerror(error); }
+
 }  // namespace orvantis

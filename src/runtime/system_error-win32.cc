@@ -6,7 +6,7 @@
 
 namespace orvantis {
 
-std::string SystemErrorText(int error) {
+std::string SystemErrorWords(int error) {
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -18,8 +18,13 @@ std::string SystemErrorText(int error) {
                               message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
+  return NarrowText(message);
+}
+
+std::string SystemErrorText(int error) {
+  std::string words = SystemErrorWords(error);
   std::string code = "error " + std::to_string(error);
-  return message.empty() ? code : NarrowText(message) + " (" + code + ")";
+  return words.empty() ? code : words + " (" + code + ")";
 }
 
 }  // namespace orvantis

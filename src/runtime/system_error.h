@@ -10,4 +10,8 @@ namespace orvantis {
 // the code behind it.
 std::string SystemErrorText(int error);
 
+// The system's own words for the code alone, without the code ("" on Windows
+// where the system has none).
+std::string SystemErrorWords(int error);
+
 }  // namespace orvantis

@@ -21,6 +21,8 @@
 #include "store/odbc/odbc_cluster.h"
 #include "store/odbc/odbc_commit.h"
 #include "store/odbc/odbc_lock_wait.h"
+#include "store/odbc/odbc_statement_timeout.h"
+#include "store/odbc/odbc_statement_timeout.h"
 #include "store/odbc/odbc_table.h"
 #include "store/odbc/odbc_time_left.h"
 #include "store/read_back.h"
@@ -342,7 +344,7 @@ bool OdbcCursor::RunAttempt(const std::function<bool()>& attempt) {
     if (IsReadOnlyRefusal(failure.Diagnostics())) {
       throw ReadOnlyRefusal();
     }
-    throw;
+    FailNamingTimeOut(link_, dialect_, failure);
   }
 }
 

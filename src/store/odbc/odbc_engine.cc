@@ -8,6 +8,7 @@
 #include "store/odbc/odbc_data_sources.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/odbc/odbc_login.h"
+#include "store/odbc/odbc_statement_timeout.h"
 #include "store/odbc/odbc_table.h"
 #include "store/retry.h"
 #include "store/server/reconnecting.h"
@@ -46,7 +47,7 @@ class OdbcConnection : public Connection {
           try {
             return operation();
           } catch (const Failure& failure) {
-            if (!IsSessionLost(failure.Diagnostics())) throw;
+            if (!IsSessionLost(failure.Diagnostics())) FailNamingTimeOut(link_, dialect_, failure);
             lost_ = true;
             throw PassingFailure(failure.Message());
           }

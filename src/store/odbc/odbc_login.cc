@@ -10,6 +10,7 @@
 #include "store/odbc/odbc_time_left.h"
 #include "store/retry.h"
 #include "store/server/login.h"
+#include "store/server/quiet_standard_error.h"
 
 namespace orvantis::odbc {
 
@@ -55,6 +56,8 @@ void LimitWaits(Link& link, const Deadline& deadline) {
 std::optional<std::vector<Diagnostic>> TryConnect(Link& link, const std::string& connection,
                                                   const Deadline& deadline) {
   LimitWaits(link, deadline);
+  // psqlODBC's libpq writes the notices of the login there.
+  QuietStandardError quiet;
   SQLRETURN result = link.Call(
       [handle = link.get(), connection] {
         // Written by the driver on the call's thread: its own, so that a call

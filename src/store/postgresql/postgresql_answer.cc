@@ -14,11 +14,14 @@
 
 #include "runtime/exception.h"
 #include "store/retry.h"
+#include "store/server/run_deadline.h"
 #include "store/server/server_text.h"
 
 namespace orvantis::postgresql {
 
 namespace {
+
+constexpr const char* kQueryCancelled = "57014";
 
 std::string Field(const PGresult* notice, int field) {
   const char* value = PQresultErrorField(notice, field);
@@ -42,6 +45,34 @@ struct CancelRequest {
   }
 };
 
+// Reads what is left of the answer after the statement was cancelled: in
+// pipeline mode up to the sync point, whose results the server sends at once
+// after a failure, and pipeline mode is left; the session can then take
+// another statement.
+void ReadToTheEnd(PGconn* connection, const Deadline& deadline) {
+  const bool pipeline = PQpipelineStatus(connection) != PQ_PIPELINE_OFF;
+  for (;;) {
+    if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
+    ResultHandle result(PQgetResult(connection));
+    if (PQstatus(connection) != CONNECTION_OK) return;
+    if (pipeline ? result && PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC : !result) break;
+  }
+  if (pipeline) PQexitPipelineMode(connection);
+}
+
+// The wait for a statement's answer near the deadline: it is cancelled, and
+// its answer waited for until the deadline. An answer that came all the same
+// is taken.
+ResultHandle Cancelled(PGconn* connection, const Deadline& deadline,
+                       std::chrono::milliseconds bound) {
+  CancelWithin(connection, bound);
+  if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
+  ResultHandle result(PQgetResult(connection));
+  if (!result || SqlState(result.get()) != kQueryCancelled) return result;
+  ReadToTheEnd(connection, deadline);
+  throw AnswerCancelled("The database server did not answer within " + deadline.LimitText());
+}
+
 }  // namespace
 
 bool AwaitAnswer(PGconn* connection, Deadline::Clock::time_point until) {
@@ -58,13 +89,23 @@ bool AwaitAnswer(PGconn* connection, Deadline::Clock::time_point until) {
 
 ResultHandle NextResult(PGconn* connection, const Deadline& deadline) {
   const auto start = Deadline::Clock::now();
-  if (!AwaitAnswer(connection, std::min(deadline.at(), start + kWaitShownAfter))) {
+  // A statement still waiting this close to the deadline is cancelled, so that
+  // the session is free to ask who holds the table; one sent later (that
+  // question) only waits.
+  const auto reserve = CancelReserve(deadline);
+  const auto cancel_at = deadline.at() - reserve / 2;
+  const bool may_cancel = start < cancel_at;
+  const auto until = may_cancel ? cancel_at : deadline.at();
+  if (!AwaitAnswer(connection, std::min(until, start + kWaitShownAfter))) {
     // The server answers at once but for a lock that another session holds
     // (or a load that stalls it): the wait is told, and lasts to the deadline.
     WaitSaid said(deadline);
     deadline.Waiting("an answer (another session may hold a lock on the table)",
                      WaitedSince(start));
-    if (!AwaitAnswer(connection, deadline.at())) FailAtDeadline(deadline);
+    if (!AwaitAnswer(connection, until)) {
+      if (!may_cancel) FailAtDeadline(deadline);
+      return Cancelled(connection, deadline, reserve / 4);
+    }
   }
   return ResultHandle(PQgetResult(connection));
 }

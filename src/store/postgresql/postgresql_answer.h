@@ -14,6 +14,7 @@
 
 #include "store/deadline.h"
 #include "store/postgresql/postgresql_result.h"
+#include "store/retry.h"
 
 namespace orvantis::postgresql {
 
@@ -33,8 +34,18 @@ inline Deadline::Clock::time_point WaitedSince(Deadline::Clock::time_point start
 bool AwaitAnswer(PGconn* connection, Deadline::Clock::time_point until);
 
 // The next result of what was sent, or null after the last; fails when it has
-// not come by the deadline.
+// not come by the deadline. A statement whose answer has not come shortly
+// before the deadline is cancelled: where the server then answers that it
+// cancelled it, the failure is AnswerCancelled, and the session can take
+// another statement.
 ResultHandle NextResult(PGconn* connection, const Deadline& deadline);
+
+// A statement that waited until shortly before the deadline (most often for a
+// lock that another session holds on the table), which the run cancelled.
+class AnswerCancelled : public DeadlinePassed {
+ public:
+  using DeadlinePassed::DeadlinePassed;
+};
 
 // The last result of what was sent, once the answer is complete. Fails when
 // the connection gives none.

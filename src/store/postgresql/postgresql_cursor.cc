@@ -14,6 +14,7 @@
 
 #include "runtime/exception.h"
 #include "store/postgresql/postgresql_answer.h"
+#include "store/postgresql/postgresql_other_sessions.h"
 #include "store/postgresql/postgresql_pipeline.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
@@ -37,6 +38,8 @@ std::uint32_t BigEndian32(const char* bytes) {
   return ntohl(value);
 }
 
+constexpr const char* kSerializationFailure = "40001";
+
 class DemotedServer : public PassingFailure {
  public:
   using PassingFailure::PassingFailure;
@@ -50,6 +53,19 @@ class StandbysMissing : public PassingFailure {
   using PassingFailure::PassingFailure;
 };
 
+// A serialization failure on a primary with synchronous standbys, where
+// another run's first write waits for them: every attempt meets it until
+// the standbys confirm that write, and these are the last words at the
+// deadline.
+std::string ConflictWords(PGconn* connection, const TableShape& shape, const Deadline& deadline,
+                          const std::string& state, const std::string& message) {
+  if (!shape.synchronous_standbys || state != kSerializationFailure ||
+      !CommitAwaitsStandbys(connection, deadline)) {
+    return message;
+  }
+  return "Another run's first write is still waiting for its synchronous standbys: " + message;
+}
+
 // The server's failures, as the layer knows them.
 ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& shape,
                      const Deadline& deadline) {
@@ -60,14 +76,16 @@ ResultHandle Checked(ResultHandle result, PGconn* connection, const TableShape& 
     // record (at the insert, or at the commit where the key is deferred):
     // another run's transaction won.
     case FailureMeaning::kWriteConflict:
-      throw WriteConflict(message);
+      throw WriteConflict(
+          ConflictWords(connection, shape, deadline, SqlState(result.get()), message));
     // The table was described as writable: a server that now refuses the
     // write as read-only was made a standby since (a cluster changing hands),
     // and the write goes on to the new primary.
     case FailureMeaning::kReadOnly:
       throw DemotedServer(ReadOnlyRefusal().Message());
     case FailureMeaning::kLockWaitEnded:
-      throw EWaitEnded(LockHeld(shape.quoted_name, deadline));
+      throw EWaitEnded(LockHeld(shape.quoted_name, deadline,
+                                LockHolder(connection, deadline, shape.quoted_name)));
     default:
       FailWith(result.get(), connection);
   }

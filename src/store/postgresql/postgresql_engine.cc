@@ -11,9 +11,11 @@
 #include "store/postgresql/postgresql_answer.h"
 #include "store/postgresql/postgresql_engine.h"
 #include "store/postgresql/postgresql_login.h"
+#include "store/postgresql/postgresql_other_sessions.h"
 #include "store/postgresql/postgresql_result.h"
 #include "store/postgresql/postgresql_table.h"
 #include "store/retry.h"
+#include "store/server/confirmation.h"
 #include "store/server/reconnecting.h"
 #include "store/server/run_deadline.h"
 #include "store/server/server_text.h"
@@ -38,10 +40,26 @@ class PostgresqlConnection : public Connection {
   // One round trip describes the table and reads its first record; the
   // cursor opens on what it fetched.
   std::unique_ptr<Cursor> FindTable(const std::string& table_name) override {
-    return Reconnecting([&] { return Find(table_name); });
+    return Reconnecting(
+        [&] { return TellingTheLock(table_name, [&] { return Find(table_name); }); });
   }
 
  private:
+  // A read that another session's lock on the table kept waiting until the
+  // run cancelled it names the lock where the server tells it.
+  template <typename Operation>
+  std::invoke_result_t<Operation> TellingTheLock(const std::string& table_name,
+                                                 Operation operation) {
+    try {
+      return operation();
+    } catch (const AnswerCancelled&) {
+      std::string quoted = QuoteIdentifier(connection_.get(), ServerTableName(table_name));
+      std::string holder = LockHolder(connection_.get(), deadline_, quoted);
+      if (holder.empty()) throw;
+      throw EWaitEnded(LockHeld(quoted, deadline_, holder));
+    }
+  }
+
   template <typename Operation>
   std::invoke_result_t<Operation> Reconnecting(Operation operation) {
     return orvantis::Reconnecting(

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "store/postgresql/postgresql_login.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,39 +11,13 @@
 #include "store/postgresql/postgresql_dial.h"
 #include "store/retry.h"
 #include "store/server/login.h"
+#include "store/server/quiet_standard_error.h"
 #include "store/server/server_text.h"
 #include "store/server/verbose_message.h"
 
 namespace orvantis::postgresql {
 
 namespace {
-
-// libpq writes a few warnings (a ~/.pgpass readable by others) and the notices
-// that arrive while it connects straight to standard error, which this program
-// never writes to. While it connects, standard error points at /dev/null.
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ >= 0 && dup2(null, STDERR_FILENO) < 0) {
-      close(saved_);
-      saved_ = -1;
-    }
-    close(null);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
 
 // Notices (a server's warnings, "there is no transaction in progress") are
 // dropped: the program's console shows the dialogue and nothing else.

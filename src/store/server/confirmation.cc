@@ -20,8 +20,10 @@ std::string NotConfirmed(std::string_view record, const Deadline& deadline,
          deadline.LimitText() + (why.empty() ? std::string() : ": " + why);
 }
 
-std::string LockHeld(const std::string& quoted_name, const Deadline& deadline) {
+std::string LockHeld(const std::string& quoted_name, const Deadline& deadline,
+                     const std::string& holder) {
   return "Another session holds the table " + quoted_name +
+         (holder.empty() ? "" : " (" + holder + ")") +
          " and did not release it within the run's deadline of " + deadline.LimitText();
 }
 

@@ -56,7 +56,9 @@ std::string UnconfirmedBecause(const StandbysAfterCommit& answer, std::string_vi
 std::optional<std::uint64_t> WalPosition(std::string_view text);
 
 // Another session held the table (`quoted_name`, as the server names it in
-// its own messages) past the lock wait that the deadline allowed.
-std::string LockHeld(const std::string& quoted_name, const Deadline& deadline);
+// its own messages) past the lock wait that the deadline allowed; `holder`
+// names the lock and the process where the server told them ("" where not).
+std::string LockHeld(const std::string& quoted_name, const Deadline& deadline,
+                     const std::string& holder = "");
 
 }  // namespace orvantis
