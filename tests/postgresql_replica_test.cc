@@ -379,92 +379,93 @@ TEST(PostgresqlReplicaTest, RequiredStandbysRefuseAPrimaryThatNamesNone) {
       EXPECT_TRUE(Holds(run.out, c.failure));
     }
   }
+}
 
-  // Another run's first write waits at its commit for the standby (whose stream
-  // is stopped), invisible to others until the standby confirms it: a later
-  // run's serializable write fails against it at every attempt, and at the
-  // deadline says what it met. Once the stream goes on, the first run shows its
-  // record.
-  TEST(PostgresqlReplicaTest, AWriteAgainstOneThatWaitsForTheStandbySaysWhy) {
-    ReplicatedTable table;
-    const std::string connection = Replicas::Connection(table.db().name(), {Pair().primary_port()});
-    Sandbox first;
-    Sandbox later;
-    UseServer(first, connection, kUser, kUserPassword, "deadline = 30\n");
-    UseServer(later, connection, kUser, kUserPassword, "deadline = 3\n");
-    RunResult failed;
-    std::optional<Child> waiting;
-    {
-      Stopped stream(Pair().WalSender());
-      waiting.emplace(first.GuidRun(kNoNo));
-      ASSERT_NE(WaitingBackend(table.db()), "") << "the first run never waited for the standby";
-      failed = RunProgram(later.GuidRun(kNoNo));
-    }
-    RunResult stored = waiting->Wait();
-    EXPECT_EQ(ShownGuid(failed), "");
-    EXPECT_TRUE(Holds(failed.out,
-                      "Another run's first write is still waiting for its synchronous standbys: "
-                      "could not serialize access due to read/write dependencies among "
-                      "transactions.\n"))
-        << failed.out;
-    std::string guid = ShownGuid(stored);
-    ASSERT_NE(guid, "") << stored.out;
-    EXPECT_EQ(table.Stored(), Hex(ImageOf(guid)) + "\n");
+// Another run's first write waits at its commit for the standby (whose stream
+// is stopped), invisible to others until the standby confirms it: a later
+// run's serializable write fails against it at every attempt, and at the
+// deadline says what it met. Once the stream goes on, the first run shows its
+// record.
+TEST(PostgresqlReplicaTest, AWriteAgainstOneThatWaitsForTheStandbySaysWhy) {
+  ReplicatedTable table;
+  const std::string connection = Replicas::Connection(table.db().name(), {Pair().primary_port()});
+  Sandbox first;
+  Sandbox later;
+  UseServer(first, connection, kUser, kUserPassword, "deadline = 30\n");
+  UseServer(later, connection, kUser, kUserPassword, "deadline = 3\n");
+  RunResult failed;
+  std::optional<Child> waiting;
+  {
+    Stopped stream(Pair().WalSender());
+    waiting.emplace(first.GuidRun(kNoNo));
+    ASSERT_NE(WaitingBackend(table.db()), "") << "the first run never waited for the standby";
+    failed = RunProgram(later.GuidRun(kNoNo));
   }
+  RunResult stored = waiting->Wait();
+  EXPECT_EQ(ShownGuid(failed), "");
+  EXPECT_TRUE(Holds(failed.out,
+                    "Another run's first write is still waiting for its synchronous standbys: "
+                    "could not serialize access due to read/write dependencies among "
+                    "transactions.\n"))
+      << failed.out;
+  std::string guid = ShownGuid(stored);
+  ASSERT_NE(guid, "") << stored.out;
+  EXPECT_EQ(table.Stored(), Hex(ImageOf(guid)) + "\n");
+}
 
-  // Starts the standby again when the test ends.
-  class StandbyDown {
-   public:
-    StandbyDown() { Pair().Do("stop-standby"); }
-    ~StandbyDown() {
-      try {
-        Pair().Do("start-standby");
-      } catch (const std::exception& failure) {
-        ADD_FAILURE() << failure.what();
-      }
+// Starts the standby again when the test ends.
+class StandbyDown {
+ public:
+  StandbyDown() { Pair().Do("stop-standby"); }
+  ~StandbyDown() {
+    try {
+      Pair().Do("start-standby");
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
     }
-    StandbyDown(const StandbyDown&) = delete;
-    StandbyDown& operator=(const StandbyDown&) = delete;
+  }
+  StandbyDown(const StandbyDown&) = delete;
+  StandbyDown& operator=(const StandbyDown&) = delete;
+};
+
+// With the synchronous standby down, the commit waits for it: the run gives up
+// at its deadline (4 s here) and says why, instead of waiting for ever. The
+// record stays on the primary alone, which shows it to the next run: that run
+// does not show it either while no standby confirms it, and once the standby
+// is back, a run shows it.
+TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
+  ReplicatedTable table;
+  const struct {
+    const char* run;
+    const char* failure;
+  } runs[] = {
+      {"first",
+       "No synchronous standby server confirmed the new record within 4 seconds: "
+       "canceling wait for synchronous replication"},
+      {"next",
+       "No synchronous standby server confirmed the stored record within 4 seconds: "
+       "canceling wait for synchronous replication"},
   };
-
-  // With the synchronous standby down, the commit waits for it: the run gives up
-  // at its deadline (4 s here) and says why, instead of waiting for ever. The
-  // record stays on the primary alone, which shows it to the next run: that run
-  // does not show it either while no standby confirms it, and once the standby
-  // is back, a run shows it.
-  TEST(PostgresqlReplicaTest, FirstRunWithTheStandbyDownEndsWithAFailure) {
-    ReplicatedTable table;
-    const struct {
-      const char* run;
-      const char* failure;
-    } runs[] = {
-        {"first",
-         "No synchronous standby server confirmed the new record within 4 seconds: "
-         "canceling wait for synchronous replication"},
-        {"next",
-         "No synchronous standby server confirmed the stored record within 4 seconds: "
-         "canceling wait for synchronous replication"},
-    };
-    {
-      StandbyDown down;
-      for (const auto& r : runs) {
-        SCOPED_TRACE(r.run);
-        const auto start = std::chrono::steady_clock::now();
-        RunResult run = table.Run({Pair().primary_port()}, "", "deadline = 4\n");
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-        EXPECT_FALSE(run.timed_out);
-        EXPECT_EQ(ShownGuid(run), "");
-        EXPECT_TRUE(Holds(run.out, r.failure)) << run.out;
-        EXPECT_LE(seconds, 4 + kPastDeadline) << "the run outlived its deadline";
-      }
+  {
+    StandbyDown down;
+    for (const auto& r : runs) {
+      SCOPED_TRACE(r.run);
+      const auto start = std::chrono::steady_clock::now();
+      RunResult run = table.Run({Pair().primary_port()}, "", "deadline = 4\n");
+      auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count();
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(ShownGuid(run), "");
+      EXPECT_TRUE(Holds(run.out, r.failure)) << run.out;
+      EXPECT_LE(seconds, 4 + kPastDeadline) << "the run outlived its deadline";
     }
-    std::string stored = table.Stored();
-    ASSERT_EQ(stored.size(), 33u) << "the first run's record stays on the primary";
-    RunResult confirmed = table.Run({Pair().primary_port()}, "", "deadline = 30\n");
-    EXPECT_EQ(Hex(ImageOf(ShownGuid(confirmed))) + "\n", stored) << confirmed.out;
   }
+  std::string stored = table.Stored();
+  ASSERT_EQ(stored.size(), 33u) << "the first run's record stays on the primary";
+  RunResult confirmed = table.Run({Pair().primary_port()}, "", "deadline = 30\n");
+  EXPECT_EQ(Hex(ImageOf(ShownGuid(confirmed))) + "\n", stored) << confirmed.out;
+}
 
 }  // namespace
 }  // namespace orvantis::test
