@@ -13,6 +13,8 @@ report = json.load(sys.stdin)
 steps = report["steps"]
 assert report["data_source"] == "Orvantis"
 assert isinstance(report["outcome"], str)
+names = [s["step"] for s in steps]
+assert len(set(names)) == len(names), names
 print(report["status"])
 print(next((s["step"] for s in steps if s["state"] == "fails"), ""))
 for s in steps:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 
 #include "datasource_check.h"
@@ -38,6 +39,8 @@ const ParadoxCheckCase kCases[] = {
     {"ReadOnlyFile", Table(kDataOnly), nullptr, 0444, 5, "write", RunShows::kFails},
     {"PrimaryIndexBeside", Table(kDataOnly), "scid.PX", 0, 5, "write", RunShows::kFails},
 };
+
+void PrintTo(const ParadoxCheckCase& c, std::ostream* os) { *os << c.id; }
 
 class ParadoxCheckTest : public testing::TestWithParam<ParadoxCheckCase> {};
 
