@@ -27,9 +27,22 @@ bool IsThisLogin(const std::string& grantee, const std::string& user) {
   return false;
 }
 
-}  // namespace
+std::string Refusal(const std::string& user, const TableShape& shape) {
+  return "The login " + user + " may not insert into the table " + shape.quoted_name;
+}
 
-std::optional<std::string> InsertRefusal(Link& link, const Dialect& dialect,
+// Where the database's SQL tells it, roles and all.
+std::optional<std::string> AskedRefusal(Link& link, const Dialect& dialect,
+                                        const TableShape& shape) {
+  Statement statement(link);
+  statement.ExecuteWithText(dialect.insert_privilege, shape.quoted_name);
+  if (!statement.Fetch()) return std::nullopt;
+  if (statement.Text(1).value_or("") == "Y") return std::string();
+  return Refusal(link.InfoText(SQL_USER_NAME), shape);
+}
+
+// As the driver's catalog lists the privileges granted on the table.
+std::optional<std::string> ListedRefusal(Link& link, const Dialect& dialect,
                                          const TableShape& shape) {
   std::string user = link.InfoText(SQL_USER_NAME);
   if (user.empty()) return std::nullopt;
@@ -58,8 +71,15 @@ std::optional<std::string> InsertRefusal(Link& link, const Dialect& dialect,
     listed_for_login = listed_for_login || IsThisLogin(grantee, user);
   }
   if (!listed_for_login) return std::nullopt;
-  return "The login " + user + " may not insert into the table " + shape.quoted_name +
-         ": the data source lists its privileges on it without INSERT";
+  return Refusal(user, shape) + ": the data source lists its privileges on it without INSERT";
+}
+
+}  // namespace
+
+std::optional<std::string> InsertRefusal(Link& link, const Dialect& dialect,
+                                         const TableShape& shape) {
+  if (!dialect.insert_privilege.empty()) return AskedRefusal(link, dialect, shape);
+  return ListedRefusal(link, dialect, shape);
 }
 
 }  // namespace orvantis::odbc

@@ -13,11 +13,13 @@
 
 namespace orvantis::odbc {
 
-// The refusal that a first record would meet where the catalog lists
-// privileges of this login on the table and INSERT is not among them (nor
-// granted to PUBLIC); "" where INSERT is listed; nothing where the driver
-// lists nothing of this login (a privilege through a role, or on the whole
-// database, is not in the catalog; the SQLite driver lists none).
+// The refusal that a first record would meet for want of INSERT; "" where
+// this login may insert; nothing where the data source does not tell. Asked
+// of the database where its SQL can tell (Dialect::insert_privilege), else
+// of the driver's catalog: refused where it lists privileges of this login on
+// the table without INSERT (nor granted to PUBLIC); untold where it lists
+// none of this login (the SQLite driver lists none). The catalog does not
+// list a privilege on the whole database or through a role.
 std::optional<std::string> InsertRefusal(Link& link, const Dialect& dialect,
                                          const TableShape& shape);
 
