@@ -22,25 +22,27 @@ struct OdbcCheckCase {
   const char* privileges;  // the program's user's on it
   int status;              // the check's exit status
   const char* failing;     // the first step that fails; "" for none
-  int run_status;          // what a run with --print then gives
+  RunShows run_shows;      // what a run then does
   // The SQLite driver lists no privileges, and a read-only file is not told:
   // there the check says the write is unknown, and does not fail.
   bool untold_by_sqlite = false;
 };
 
 const OdbcCheckCase kCases[] = {
-    {"SoundEmptyTable", "CREATE TABLE scid (Data {bin})", "SELECT, INSERT", 0, "", 0},
+    {"SoundEmptyTable", "CREATE TABLE scid (Data {bin})", "SELECT, INSERT", 0, "", RunShows::kGuid},
     {"StoredGuid", "CREATE TABLE scid (Data {bin});\nINSERT INTO scid VALUES ({counting})",
-     "SELECT", 0, "", 0},
-    {"AbsentTable", nullptr, "", 3, "table", 3},
+     "SELECT", 0, "", RunShows::kGuid},
+    {"AbsentTable", nullptr, "", 3, "table", RunShows::kNull},
     {"BlankData", "CREATE TABLE scid (Data {bin});\nINSERT INTO scid VALUES (NULL)", "SELECT", 3,
-     "record", 3},
+     "record", RunShows::kNull},
     {"EighteenBytesStored", "CREATE TABLE scid (Data {bin});\nINSERT INTO scid VALUES ({eighteen})",
-     "SELECT", 5, "record", 1},
-    {"NoDataField", "CREATE TABLE scid (Other {bin})", "SELECT, INSERT", 5, "field Data", 1},
-    {"NoInsertOnTheEmptyTable", "CREATE TABLE scid (Data {bin})", "SELECT", 5, "write", 1, true},
+     "SELECT", 5, "record", RunShows::kFails},
+    {"NoDataField", "CREATE TABLE scid (Other {bin})", "SELECT, INSERT", 5, "field Data",
+     RunShows::kFails},
+    {"NoInsertOnTheEmptyTable", "CREATE TABLE scid (Data {bin})", "SELECT", 5, "write",
+     RunShows::kFails, true},
     {"RequiredFieldLeftBlank", "CREATE TABLE scid (Data {bin}, Owner {key} NOT NULL)",
-     "SELECT, INSERT", 5, "other fields", 1},
+     "SELECT, INSERT", 5, "other fields", RunShows::kFails},
 };
 
 void PrintTo(const OdbcCheckCase& c, std::ostream* os) { *os << c.id; }
@@ -64,25 +66,16 @@ TEST_P(OdbcCheckTest, SaysWhatARunWouldMeetAndWritesNothing) {
   auto contents = [&] { return c.sql != nullptr ? target->TableText() : std::string(); };
   std::string before = contents();
 
-  bool parsed = false;
-  CheckOutcome check = RunCheck(target->GuidRun(""), &parsed);
-  ASSERT_TRUE(parsed) << check.output;
   const bool untold = c.untold_by_sqlite && driver == OdbcDriver::kSqlite;
-  EXPECT_EQ(check.exit_code, untold ? 0 : c.status) << check.output;
-  EXPECT_EQ(check.status, untold ? 0 : c.status) << check.steps;
-  EXPECT_EQ(check.failing, untold ? "" : c.failing) << check.steps;
+  CheckOutcome check =
+      ExpectCheck(target->GuidRun(""), untold ? 0 : c.status, untold ? "" : c.failing);
   if (untold) {
     EXPECT_NE(check.steps.find("write=unknown\n"), std::string::npos) << check.steps;
   }
   EXPECT_EQ(contents(), before);
 
-  RunOptions run = target->GuidRun("");
-  run.argv = {BinDir() + "/orvantis-guid", "--print"};
-  RunResult printed = RunProgram(run);
-  EXPECT_EQ(printed.exit_code, c.run_status) << printed.out << printed.err;
-  if (c.run_status == 0) {
-    EXPECT_NE(printed.out, std::string(kNullText) + "\n");
-  } else {
+  ExpectRun(target->GuidRun(""), c.run_shows);
+  if (c.run_shows == RunShows::kFails) {
     EXPECT_EQ(contents(), before);
   }
 }

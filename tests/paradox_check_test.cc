@@ -16,8 +16,6 @@
 namespace orvantis::test {
 namespace {
 
-enum class RunShows { kGuid, kNull, kFails };
-
 struct ParadoxCheckCase {
   const char* id;
   ParadoxTableSpec table;
@@ -55,28 +53,12 @@ TEST_P(ParadoxCheckTest, SaysWhatARunWouldMeetAndWritesNothing) {
   // Root would write where the modes refuse; the check must see what a user sees.
   options.before_exec = DropFileModeOverride;
 
-  bool parsed = false;
-  CheckOutcome check = RunCheck(options, &parsed);
-  ASSERT_TRUE(parsed) << check.output;
-  EXPECT_EQ(check.exit_code, c.status) << check.output;
-  EXPECT_EQ(check.status, c.status) << check.steps;
-  EXPECT_EQ(check.failing, c.failing) << check.steps;
+  ExpectCheck(options, c.status, c.failing);
   EXPECT_EQ(FolderFiles(sandbox.DataDir()), before);
-
-  options.argv = {BinDir() + "/orvantis-guid", "--print"};
-  RunResult run = RunProgram(options);
-  switch (c.run_shows) {
-    case RunShows::kGuid:
-      EXPECT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_NE(run.out, std::string(kNullText) + "\n");
-      break;
-    case RunShows::kNull:
-      EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
-      break;
-    case RunShows::kFails:
-      EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-      EXPECT_EQ(FolderFiles(sandbox.DataDir()), before);
-      break;
+  ExpectRun(options, c.run_shows);
+  // A refused first write leaves the files as they were too.
+  if (c.run_shows == RunShows::kFails) {
+    EXPECT_EQ(FolderFiles(sandbox.DataDir()), before);
   }
 }
 
