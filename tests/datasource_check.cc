@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "datasource_check.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace orvantis::test {
@@ -13,6 +15,8 @@ report = json.load(sys.stdin)
 steps = report["steps"]
 assert report["data_source"] == "Orvantis"
 assert isinstance(report["outcome"], str)
+names = [s["step"] for s in steps]
+assert len(set(names)) == len(names), names
 print(report["status"])
 print(next((s["step"] for s in steps if s["state"] == "fails"), ""))
 for s in steps:
@@ -45,6 +49,34 @@ CheckOutcome RunCheck(RunOptions options, bool* parsed) {
   outcome.status = std::stoi(status);
   for (std::string step; std::getline(lines, step);) outcome.steps += step + "\n";
   return outcome;
+}
+
+CheckOutcome ExpectCheck(const RunOptions& options, int status, const std::string& failing) {
+  bool parsed = false;
+  CheckOutcome check = RunCheck(options, &parsed);
+  EXPECT_TRUE(parsed) << check.output;
+  if (!parsed) return check;
+  EXPECT_EQ(check.exit_code, status) << check.output;
+  EXPECT_EQ(check.status, status) << check.steps;
+  EXPECT_EQ(check.failing, failing) << check.steps;
+  return check;
+}
+
+void ExpectRun(RunOptions options, RunShows shows) {
+  options.argv = {BinDir() + "/orvantis-guid", "--print"};
+  RunResult run = RunProgram(options);
+  switch (shows) {
+    case RunShows::kGuid:
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_NE(run.out, std::string(kNullText) + "\n");
+      break;
+    case RunShows::kNull:
+      EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+      break;
+    case RunShows::kFails:
+      EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+      break;
+  }
 }
 
 }  // namespace orvantis::test

@@ -21,4 +21,15 @@ struct CheckOutcome {
 // what it wrote; `parsed` is false where the document is no valid report.
 CheckOutcome RunCheck(RunOptions options, bool* parsed);
 
+// Runs the check and expects a valid report whose status, and exit code, is
+// `status` and whose first failing step is `failing`; returns what it read.
+CheckOutcome ExpectCheck(const RunOptions& options, int status, const std::string& failing);
+
+// What a run with --print does after the check.
+enum class RunShows { kGuid, kNull, kFails };
+
+// Runs `orvantis-guid --print` with `options` and expects what `shows` says:
+// status 0 and a GUID other than the null one, status 3, or status 1.
+void ExpectRun(RunOptions options, RunShows shows);
+
 }  // namespace orvantis::test

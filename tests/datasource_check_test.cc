@@ -13,31 +13,31 @@ namespace {
 
 struct CheckCase {
   const char* id;
-  const char* sql;        // makes scid.db; none for an absent table
-  mode_t file_mode;       // of the table file; 0: as made
-  mode_t folder_mode;     // of the data folder; 0: as made
-  int status;             // the check's exit status
-  const char* failing;    // the first step that fails; "" for none
-  const char* run_shows;  // "guid", "null" or "fails": what a run then does
+  const char* sql;      // makes scid.db; none for an absent table
+  mode_t file_mode;     // of the table file; 0: as made
+  mode_t folder_mode;   // of the data folder; 0: as made
+  int status;           // the check's exit status
+  const char* failing;  // the first step that fails; "" for none
+  RunShows run_shows;   // what a run then does
 };
 
 const CheckCase kCases[] = {
     {"EmptyGuardedTable",
      "CREATE TABLE scid (Data BLOB, Slot INTEGER NOT NULL DEFAULT 1 PRIMARY KEY CHECK (Slot = 1))",
-     0, 0, 0, "", "guid"},
+     0, 0, 0, "", RunShows::kGuid},
     {"StoredGuid",
      "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (x'000102030405060708090a0b0c0d0e0f')",
-     0, 0, 0, "", "guid"},
-    {"AbsentTable", nullptr, 0, 0, 3, "table", "null"},
+     0, 0, 0, "", RunShows::kGuid},
+    {"AbsentTable", nullptr, 0, 0, 3, "table", RunShows::kNull},
     {"BlankData", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES (NULL)", 0, 0, 3,
-     "record", "null"},
-    {"NoDataField", "CREATE TABLE scid (Other BLOB)", 0, 0, 5, "field Data", "fails"},
+     "record", RunShows::kNull},
+    {"NoDataField", "CREATE TABLE scid (Other BLOB)", 0, 0, 5, "field Data", RunShows::kFails},
     {"TextInData", "CREATE TABLE scid (Data BLOB); INSERT INTO scid VALUES ('sixteen letters!')", 0,
-     0, 5, "record", "fails"},
+     0, 5, "record", RunShows::kFails},
     {"RequiredFieldLeftBlank", "CREATE TABLE scid (Data BLOB, Owner TEXT NOT NULL)", 0, 0, 5,
-     "other fields", "fails"},
-    {"ReadOnlyFile", "CREATE TABLE scid (Data BLOB)", 0444, 0, 5, "write", "fails"},
-    {"ReadOnlyFolder", "CREATE TABLE scid (Data BLOB)", 0, 0555, 5, "table file", "fails"},
+     "other fields", RunShows::kFails},
+    {"ReadOnlyFile", "CREATE TABLE scid (Data BLOB)", 0444, 0, 5, "write", RunShows::kFails},
+    {"ReadOnlyFolder", "CREATE TABLE scid (Data BLOB)", 0, 0555, 5, "table file", RunShows::kFails},
 };
 
 class CheckTest : public testing::TestWithParam<CheckCase> {};
@@ -53,28 +53,13 @@ TEST_P(CheckTest, SaysWhatARunWouldMeetAndWritesNothing) {
   // Root would write where the modes refuse; the check must see what a user sees.
   options.before_exec = DropFileModeOverride;
 
-  bool parsed = false;
-  CheckOutcome check = RunCheck(options, &parsed);
-  ASSERT_TRUE(parsed) << check.output;
-  EXPECT_EQ(check.exit_code, c.status) << check.output;
-  EXPECT_EQ(check.status, c.status) << check.steps;
-  EXPECT_EQ(check.failing, c.failing) << check.steps;
+  ExpectCheck(options, c.status, c.failing);
   EXPECT_EQ(ReadFile(sandbox.TablePath()), before);
   struct stat st;
   EXPECT_EQ(stat((sandbox.TablePath() + "-journal").c_str(), &st), -1);
 
   // What the check foretold is what a run, with the same rights, does.
-  options.argv = {BinDir() + "/orvantis-guid", "--print"};
-  RunResult run = RunProgram(options);
-  std::string shown = c.run_shows;
-  if (shown == "guid") {
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out, std::string(kNullText) + "\n");
-  } else if (shown == "null") {
-    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
-  } else {
-    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  }
+  ExpectRun(options, c.run_shows);
   chmod(sandbox.DataDir().c_str(), 0755);
 }
 

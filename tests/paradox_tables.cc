@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "paradox_tables.h"
 
+#include <dirent.h>
 #include <iconv.h>
 
 #include <sys/stat.h>
@@ -122,6 +123,18 @@ bool MayChangeOnInsert(std::size_t offset) {
   bool block_numbers = offset >= 0x0A && offset < 0x12;
   bool auto_inc = offset >= 0x49 && offset < 0x4D;
   return record_count || block_numbers || auto_inc;
+}
+
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) throw std::runtime_error("cannot read the folder " + folder);
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") files[name] = ReadFile(folder + "/" + name);
+  }
+  closedir(dir);
+  return files;
 }
 
 }  // namespace orvantis::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ std::vector<std::string> ReadParadoxRecords(const std::string& path);
 // The fields that pxlib reads from the header of the table at `path`: name,
 // type and bytes in a record.
 std::vector<ParadoxFieldSpec> ReadParadoxFields(const std::string& path);
+
+// Every file of `folder`, by name, with its contents: what a run or a check
+// must leave as it was (the table, its index and lock files).
+std::map<std::string, std::string> FolderFiles(const std::string& folder);
 
 // Header offsets of the values that adding a record may change.
 bool MayChangeOnInsert(std::size_t header_offset);

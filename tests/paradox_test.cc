@@ -29,14 +29,7 @@ const std::string kFixtures = ORVANTIS_FIXTURES_DIR "/paradox";
 
 // Every file of the data directory, by name.
 std::map<std::string, std::string> Snapshot(const Sandbox& sandbox) {
-  std::map<std::string, std::string> files;
-  DIR* dir = opendir(sandbox.DataDir().c_str());
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") files[name] = ReadFile(sandbox.DataDir() + "/" + name);
-  }
-  closedir(dir);
-  return files;
+  return FolderFiles(sandbox.DataDir());
 }
 
 const std::string kNoData = FailureDialogue("Field 'Data' not found");

@@ -43,6 +43,10 @@ class Steps {
     report_->steps.push_back(
         {std::move(step), StepState::kFails, std::move(detail), std::move(remedy), status});
   }
+  // A step that the data source does not let the check decide: no failure.
+  void Unknown(std::string step, std::string detail) {
+    report_->steps.push_back({std::move(step), StepState::kUnknown, std::move(detail), "", 0});
+  }
   bool Failed() const { return report_->Status() != kCheckHolds; }
 
  private:
@@ -114,10 +118,9 @@ std::optional<DataSource> CheckDefinition(Steps& steps, const std::string& name)
     return std::nullopt;
   }
   steps.Holds("definition", DefinitionText(source));
+  // A folder's module is told once its table file shows which it needs.
   if (std::optional<ModuleFile> module = EngineModuleOf(*kind)) {
     if (!CheckModule(steps, *module)) return std::nullopt;
-  } else {
-    steps.Holds("module", "none: the program reads table files itself");
   }
   return source;
 }
@@ -156,9 +159,11 @@ bool CheckTableFile(Steps& steps, const DataSource& source, bool empty_checked) 
   std::optional<std::string> path = FindTableFile(folder, kTable);
   if (!path) return true;
   TableFileKind kind = IdentifyTableFile(*path);
-  if (kind == TableFileKind::kParadox && !CheckModule(steps, EngineModuleNamed("paradox")))
-    return false;
-  if (!empty_checked) return true;
+  if (!empty_checked) {
+    if (kind == TableFileKind::kParadox) return CheckModule(steps, EngineModuleNamed("paradox"));
+    steps.Holds("module", "none: the program reads SQLite table files itself");
+    return true;
+  }
   if (std::string why = WhyNotWritable(*path); !why.empty()) {
     steps.Fails("table file", "cannot write " + *path + ": " + why, "let this user write the file",
                 kCheckTable);
@@ -252,6 +257,15 @@ void CheckOpenTable(Steps& steps, Cursor& cursor, const DataSource& source, Chec
                 "the table is empty and cannot be written here: a read-only server, database "
                 "or file, or no privilege to insert into it",
                 "grant this login INSERT on the table, or name a server that takes writes",
+                kCheckTable);
+  } else if (std::optional<std::string> refusal = cursor.WriteRefusal(); !refusal) {
+    steps.Unknown("write",
+                  "the data source does not tell whether this login may add the first record; a "
+                  "run finds out");
+  } else if (!refusal->empty()) {
+    steps.Fails("write", *refusal,
+                "remove what stands in the way of the first record (grant the privilege, take "
+                "away the file), or create the table anew with create-table",
                 kCheckTable);
   } else {
     steps.Holds("write", "the empty table takes the first record");

@@ -27,7 +27,7 @@ extern "C" {
 
 /* Raised whenever a table below changes its shape or meaning; every table
  * carries it, and a module whose build id differs is refused anyway. */
-enum { ORV_INTERFACE_VERSION = 9 };
+enum { ORV_INTERFACE_VERSION = 10 };
 
 typedef enum OrvStatus { ORV_OK = 0, ORV_FAILED = 1 } OrvStatus;
 
@@ -112,6 +112,9 @@ typedef struct OrvCursorMethods {
   OrvStatus (*is_empty)(OrvCursor* cursor, int* empty, OrvFailure* failure);
   OrvStatus (*read)(OrvCursor* cursor, size_t field, OrvFieldValue* value, OrvFailure* failure);
   OrvStatus (*read_only)(OrvCursor* cursor, int* read_only, OrvFailure* failure);
+  /* Why a first record would be refused; "" for nothing in the way, NULL where
+   * the engine cannot tell. Valid until the next call. */
+  OrvStatus (*write_refusal)(OrvCursor* cursor, const char** refusal, OrvFailure* failure);
   OrvStatus (*begin_append_if_empty)(OrvCursor* cursor, int* begun, OrvFailure* failure);
   OrvStatus (*append)(OrvCursor* cursor, size_t field, const uint8_t value[16],
                       OrvFailure* failure);

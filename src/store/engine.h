@@ -47,6 +47,12 @@ class Cursor {
   virtual bool IsEmpty() = 0;
   virtual FieldValue Read(std::size_t field) = 0;
   virtual bool ReadOnly() const = 0;
+  // What would refuse a first record in this table where ReadOnly() does not,
+  // as the engine can tell before trying: the message of the refusal, "" for
+  // nothing in the way, nothing where the engine cannot tell. Only
+  // orvantis-datasource check asks; a run meets the refusal itself. Engines
+  // whose ReadOnly() tells it all keep the default.
+  virtual std::optional<std::string> WriteRefusal() const { return std::string(); }
 
   // Takes the engine's write lock (or starts its transaction) and looks again.
   // False when a record arrived since the open: it is then the current record

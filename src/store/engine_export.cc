@@ -27,6 +27,7 @@ struct ExportedCursor : OrvCursor {
   std::unique_ptr<Cursor> cursor;
   FailureSlot slot;
   std::string unsuitable_kind;
+  std::string write_refusal;
 };
 
 ExportedCursor& Self(OrvCursor* handle) { return *static_cast<ExportedCursor*>(handle); }
@@ -69,6 +70,15 @@ OrvStatus ReadOnly(OrvCursor* handle, int* read_only, OrvFailure* failure) {
   return self.slot.Guard(failure, [&] { *read_only = self.cursor->ReadOnly(); });
 }
 
+OrvStatus WriteRefusal(OrvCursor* handle, const char** refusal, OrvFailure* failure) {
+  ExportedCursor& self = Self(handle);
+  return self.slot.Guard(failure, [&] {
+    std::optional<std::string> told = self.cursor->WriteRefusal();
+    self.write_refusal = told.value_or("");
+    *refusal = told ? self.write_refusal.c_str() : nullptr;
+  });
+}
+
 OrvStatus BeginAppendIfEmpty(OrvCursor* handle, int* begun, OrvFailure* failure) {
   ExportedCursor& self = Self(handle);
   return self.slot.Guard(failure, [&] { *begun = self.cursor->BeginAppendIfEmpty(); });
@@ -96,8 +106,8 @@ OrvStatus Close(OrvCursor* handle, OrvFailure* failure) {
 void ReleaseCursor(OrvCursor* handle) { delete &Self(handle); }
 
 constexpr OrvCursorMethods kCursorMethods = {
-    ORV_INTERFACE_VERSION, &FieldCount, &Field,  &IsEmpty, &Read,         &ReadOnly,
-    &BeginAppendIfEmpty,   &Append,     &Commit, &Close,   &ReleaseCursor};
+    ORV_INTERFACE_VERSION, &FieldCount,         &Field,  &IsEmpty, &Read,  &ReadOnly,
+    &WriteRefusal,         &BeginAppendIfEmpty, &Append, &Commit,  &Close, &ReleaseCursor};
 
 OrvCursor* ExportCursor(std::unique_ptr<Cursor> cursor,
                         std::unique_ptr<ImportedServices> services) {

@@ -95,6 +95,13 @@ class ImportedCursor : public Cursor {
     return read_only != 0;
   }
 
+  std::optional<std::string> WriteRefusal() const override {
+    const char* refusal = nullptr;
+    Call([&](OrvFailure* f) { return m().write_refusal(handle_.get(), &refusal, f); });
+    if (refusal == nullptr) return std::nullopt;
+    return Text(refusal);
+  }
+
   bool BeginAppendIfEmpty() override { return Flag(m().begin_append_if_empty); }
 
   void Append(std::size_t field, const Binary16& value) override {

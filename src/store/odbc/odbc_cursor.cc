@@ -21,7 +21,7 @@
 #include "store/odbc/odbc_cluster.h"
 #include "store/odbc/odbc_commit.h"
 #include "store/odbc/odbc_lock_wait.h"
-#include "store/odbc/odbc_statement_timeout.h"
+#include "store/odbc/odbc_privileges.h"
 #include "store/odbc/odbc_statement_timeout.h"
 #include "store/odbc/odbc_table.h"
 #include "store/odbc/odbc_time_left.h"
@@ -71,6 +71,9 @@ class OdbcCursor : public RetriedWriteCursor {
   bool IsEmpty() override { return !has_record_; }
   FieldValue Read(std::size_t field) override { return values_.at(field); }
   bool ReadOnly() const override { return dialect_.read_only; }
+  std::optional<std::string> WriteRefusal() const override {
+    return InsertRefusal(link_, dialect_, shape_);
+  }
   void Close() override;
 
  protected:

@@ -36,6 +36,8 @@ struct DbmsRow {
   bool cancellable_commit = false;  // Dialect::cancellable_commit
   std::string head = {};            // Dialect::head
   std::string first_only = {};      // Dialect::first_only
+  // Dialect::insert_privilege
+  std::string insert_privilege = {};
 };
 
 constexpr const char* kSerializable = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
@@ -53,7 +55,9 @@ std::vector<DbmsRow> DbmsRows() {
                        "WHERE c.oid = pg_catalog.to_regclass(?)",
        .cancellable_commit = true,
        .head = "substring(%s from 1 for 17)",
-       .first_only = " LIMIT 1"},
+       .first_only = " LIMIT 1",
+       .insert_privilege = "SELECT CASE WHEN pg_catalog.has_table_privilege(?, 'INSERT') "
+                           "THEN 'Y' ELSE 'N' END"},
       {.dbms = "Microsoft SQL Server",
        .schema_query = "SELECT SCHEMA_NAME()",
        .table_schema = "SELECT TOP 1 s.name FROM sys.schemas s "
@@ -141,6 +145,7 @@ Dialect ReadDialect(Link& link) {
     dialect.read_only = dialect.read_only || server_read_only;
     dialect.table_schema = row.table_schema;
   }
+  dialect.insert_privilege = row.insert_privilege;
   dialect.has_transactions = link.InfoShort(SQL_TXN_CAPABLE) != SQL_TC_NONE;
   dialect.isolation = StrongestIsolation(link.InfoMask(SQL_TXN_ISOLATION_OPTION));
   dialect.octet_length = OctetLength(link);

@@ -89,6 +89,10 @@ struct Dialect {
   // where the server finds that name unqualified (none: no such table); ""
   // where the default schema is where the table is looked for.
   std::string table_schema;
+  // A query with one text parameter, the table's name as statements give it,
+  // answering 'Y' where this login may insert into it, through a role too;
+  // "" where the driver's catalog is asked instead (odbc_privileges.h).
+  std::string insert_privilege;
 };
 
 Dialect ReadDialect(Link& link);

@@ -251,6 +251,7 @@ TableShape Describe(Link& link, const Dialect& dialect, const std::string& table
   }
   shape.present = true;
   const Found& table = found.front();
+  shape.schema = table.schema;
   shape.name = table.name;
   shape.quoted_name = QualifiedName(dialect, table.schema, table.name);
   ReadColumns(link, dialect, table, &shape);

@@ -17,6 +17,7 @@ namespace orvantis::odbc {
 
 struct TableShape {
   bool present = false;
+  std::string schema;       // where the catalog found it; "" without schemas
   std::string name;         // as the catalog spells it
   std::string quoted_name;  // as statements name it: schema-qualified where schemas are used
   std::vector<FieldDef> fields;

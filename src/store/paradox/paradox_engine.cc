@@ -195,6 +195,7 @@ class ParadoxCursor : public Cursor {
   bool IsEmpty() override { return !first_record_; }
   FieldValue Read(std::size_t field) override;
   bool ReadOnly() const override { return read_only_; }
+  std::optional<std::string> WriteRefusal() const override { return UnwritableText(header_); }
   bool BeginAppendIfEmpty() override;
   void Append(std::size_t field, const Binary16& guid) override;
   bool Commit() override;
@@ -210,6 +211,7 @@ class ParadoxCursor : public Cursor {
   void ReadFirstBlock(const ParadoxHeader& header);
   void Load(const ParadoxHeader& header);
   void CloseFile();
+  std::string UnwritableText(const ParadoxHeader& header) const;
   void RefuseUnwritable(const ParadoxHeader& header) const;
   [[noreturn]] void RefuseChangedLayout() const;
   Bytes InsertIntoCopy(const Bytes& record) const;
@@ -391,7 +393,7 @@ void ParadoxCursor::RefuseChangedLayout() const {
   throw EDBEngineError("Table " + path_ + " changed its layout while it was open");
 }
 
-void ParadoxCursor::RefuseUnwritable(const ParadoxHeader& header) const {
+std::string ParadoxCursor::UnwritableText(const ParadoxHeader& header) const {
   std::string refusal;
   if (header.encryption != 0) {
     refusal = "it is protected by a password";
@@ -402,9 +404,12 @@ void ParadoxCursor::RefuseUnwritable(const ParadoxHeader& header) const {
   } else if (std::optional<std::string> other = FindIndexOrValidityFile(path_)) {
     refusal = "the index or validity file " + *other + " lies beside it";
   }
-  if (!refusal.empty()) {
-    throw EDBEngineError("Cannot store a record in table " + path_ + ": " + refusal);
-  }
+  if (refusal.empty()) return refusal;
+  return "Cannot store a record in table " + path_ + ": " + refusal;
+}
+
+void ParadoxCursor::RefuseUnwritable(const ParadoxHeader& header) const {
+  if (std::string refusal = UnwritableText(header); !refusal.empty()) throw EDBEngineError(refusal);
 }
 
 Bytes ParadoxCursor::InsertIntoCopy(const Bytes& record) const {
