@@ -99,8 +99,8 @@ TEST_F(WineConsoleTest, AnswersFromAFileAndOutputToAFile) {
   options.in = {Stream::kFile, "", in};
   options.out = {Stream::kFile, "", out};
   RunResult run = RunProgram(options);
-  EXPECT_EQ(ReadFile(out), Crlf(NoNoDialogue(kCountingText)));
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(ReadFile(out), Crlf(NoNoDialogue(kCountingText))) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
 }
 
 TEST_F(WineConsoleTest, AFailureWhileObtainingTheGuidIsReported) {
