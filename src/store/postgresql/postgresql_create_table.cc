@@ -12,15 +12,6 @@ namespace orvantis::postgresql {
 
 namespace {
 
-// A column name of the GUID table in double quotes, as its mixed case needs.
-// Built by appends: GCC 12 misreads "\"" + name + "\"" here as an overlapping
-// copy (-Wrestrict).
-std::string Quoted(std::string_view name) {
-  std::string quoted = "\"";
-  quoted.append(name).push_back('"');
-  return quoted;
-}
-
 // A table that is there already: left as it is where it has the shape that
 // this function makes, so that set-up can run again; refused with what
 // differs otherwise.
@@ -51,10 +42,12 @@ std::string CreateGuidTable(const DataSource& source, const EngineServices& serv
   if (TableShape shape = DescribeTable(connection.get(), deadline, table); shape.present) {
     return ExistingTable(connection.get(), shape, table, source, deadline);
   }
+  const std::string data = QuoteIdentifier(connection.get(), std::string(kGuidField));
+  const std::string slot = QuoteIdentifier(connection.get(), std::string(kSlotColumn));
   Execute(connection.get(), deadline,
-          "CREATE TABLE " + QuoteIdentifier(connection.get(), table) + " (" + Quoted(kGuidField) +
-              " bytea CHECK (octet_length(" + Quoted(kGuidField) + ") = 16), " +
-              SlotColumnDefinition(Quoted(kSlotColumn), "integer") + ")");
+          "CREATE TABLE " + QuoteIdentifier(connection.get(), table) + " (" + data +
+              " bytea CHECK (octet_length(" + data + ") = 16), " +
+              SlotColumnDefinition(slot, "integer") + ")");
   ResultHandle schema = Execute(connection.get(), deadline, "SELECT current_schema()");
   return "Created the empty GUID table " + table + " in schema " + PQgetvalue(schema.get(), 0, 0) +
          " of data source '" + source.name + "'";
